@@ -1,0 +1,36 @@
+# The two commands for a newcomer: `make run` and `make test`.
+# Both install what is missing (Debian packages), then build with CMake.
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test test-fast bench fuzz clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/Makefile: CMakeLists.txt
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ]; then \
+	  echo "zenthor needs a graphical session (X11 DISPLAY is not set); to try it headless: Xvfb :99 -screen 0 1920x1080x24 & DISPLAY=:99 make run" >&2; \
+	  exit 1; fi
+	@$(BUILD)/zenthor
+
+# Everything: the suite, then the suite again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then a short fuzz run.
+test: deps
+	@tools/run-tests.sh
+
+bench: build
+	@$(BUILD)/tests/benchmarks
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

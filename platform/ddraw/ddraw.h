@@ -1,0 +1,13 @@
+// ddraw/: the DirectDraw object, surfaces, the clipper, display modes, and
+// the loss and restore of surfaces. Surfaces are px::Buffers; a DC over a
+// surface is a gdi/ buffer DC; the primary surface is user/'s screen.
+#pragma once
+
+#include "../win32.h"
+
+namespace ddraw::testing {
+// Marks a surface lost as the system would after the display was taken away.
+void MarkLost(IDirectDrawSurface7* surface);
+// The bits per pixel of a surface, or 0.
+int BitsPerPixel(IDirectDrawSurface7* surface);
+}  // namespace ddraw::testing

@@ -1,0 +1,121 @@
+// Private to ddraw/: the three COM objects behind IDirectDraw7,
+// IDirectDrawSurface7 and IDirectDrawClipper. Every interface pointer the
+// program holds is one of these, so the layer may cast back to them.
+#pragma once
+
+#include <atomic>
+
+#include "../host/pixels.h"
+#include "ddraw.h"
+
+namespace ddraw {
+
+extern const IID kIID_IUnknown;
+extern const IID kIID_IDirectDrawSurface7;
+extern const IID kIID_IDirectDrawClipper;
+
+bool SameIid(REFIID a, REFIID b);
+
+// Fills a pixel format record for one of the layer's formats (dwSize included).
+void DescribeFormat(px::Format format, DDPIXELFORMAT* out);
+
+// The reference count every object shares; the object deletes itself at 0.
+class RefCounted {
+public:
+    ULONG AddRefImpl() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    template <typename Self>
+    ULONG ReleaseImpl(Self* self) {
+        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete self;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+class Clipper final : public IDirectDrawClipper {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return refs_.AddRefImpl(); }
+    ULONG Release() override { return refs_.ReleaseImpl(this); }
+    HRESULT SetHWnd(DWORD flags, HWND window) override;
+    HRESULT GetHWnd(HWND* window) override;
+
+    HWND window() const { return window_; }
+
+private:
+    RefCounted refs_;
+    HWND window_ = nullptr;
+};
+
+class Surface final : public IDirectDrawSurface7 {
+public:
+    // Validates the description and builds the surface; null with *result set
+    // to the failure.
+    static Surface* Create(const DDSURFACEDESC2& desc, HRESULT* result);
+    ~Surface();
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return refs_.AddRefImpl(); }
+    ULONG Release() override { return refs_.ReleaseImpl(this); }
+    HRESULT Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx) override;
+    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, LPRECT srcRect, DWORD trans) override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
+    HRESULT GetSurfaceDesc(LPDDSURFACEDESC2 desc) override;
+    HRESULT GetPixelFormat(DDPIXELFORMAT* format) override;
+    HRESULT IsLost() override;
+    HRESULT Restore() override;
+    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) override;
+    HRESULT Unlock(LPRECT rect) override;
+    HRESULT SetClipper(IDirectDrawClipper* clipper) override;
+    HRESULT GetClipper(IDirectDrawClipper** clipper) override;
+
+    void MarkLost() { markedLost_ = true; }
+    px::Format format() const { return format_; }
+
+private:
+    Surface() = default;
+    bool Lost() const;
+    bool Busy() const { return locked_ || dc_ != nullptr; }
+    // The window a copy onto the primary surface lands in.
+    HWND ScreenWindow() const;
+    // Size, pitch, format and caps; no memory address.
+    void Describe(DDSURFACEDESC2* desc) const;
+
+    RefCounted refs_;
+    bool primary_ = false;
+    bool systemMemory_ = false;
+    DWORD caps_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    px::Format format_ = px::Format::BGRX32;
+    px::OwnedBuffer memory_;  // empty for the primary surface: its pixels are the screen's
+    uint32_t lossCount_ = 0;  // the display's loss count when this surface was last valid
+    bool markedLost_ = false;
+    bool locked_ = false;
+    HDC dc_ = nullptr;
+    Clipper* clipper_ = nullptr;  // one reference held
+};
+
+class DirectDraw final : public IDirectDraw7 {
+public:
+    ~DirectDraw();
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return refs_.AddRefImpl(); }
+    ULONG Release() override { return refs_.ReleaseImpl(this); }
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refreshRate, DWORD flags) override;
+    HRESULT RestoreDisplayMode() override;
+    HRESULT CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** surface, IUnknown* outer) override;
+    HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
+    HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override;
+
+private:
+    RefCounted refs_;
+    bool exclusive_ = false;  // this object holds the display
+};
+
+}  // namespace ddraw

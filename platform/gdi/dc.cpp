@@ -1,0 +1,231 @@
+// Device contexts: the display DC over the host's desktop, memory DCs, buffer
+// DCs over surfaces and window stores, their attributes, and the bitmaps
+// that memory DCs draw into (DIB sections and compatible bitmaps).
+#include <cstring>
+
+#include "../host/host.h"
+#include "gdi_internal.h"
+
+namespace gdi {
+namespace {
+
+px::Format FormatForBits(int bits) {
+    switch (bits) {
+    case 16: return px::Format::RGB565;
+    case 24: return px::Format::BGR24;
+    default: return px::Format::BGRX32;
+    }
+}
+
+px::Format ScreenFormat() {
+    return host::Installed() ? FormatForBits(host::Get().GetDesktop().bitsPerPixel) : px::Format::BGRX32;
+}
+
+// Width and height of any bitmap this layer makes; beyond it a request is refused.
+constexpr int kMaxSide = 16384;
+
+HBITMAP MakeBitmap(int width, int height, px::Format format, bool bottomUp, bool dib) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    auto bitmap = std::make_unique<Bitmap>();
+    const int pitch = px::PitchFor(width, format);
+    const size_t bytes = static_cast<size_t>(pitch) * height;
+    bitmap->memory.reset(new (std::nothrow) uint8_t[bytes]());
+    if (!bitmap->memory) return nullptr;
+    bitmap->buffer.width = width;
+    bitmap->buffer.height = height;
+    bitmap->buffer.format = format;
+    if (bottomUp) {
+        bitmap->buffer.pitch = -pitch;
+        bitmap->buffer.bits = bitmap->memory.get() + static_cast<size_t>(height - 1) * pitch;
+    } else {
+        bitmap->buffer.pitch = pitch;
+        bitmap->buffer.bits = bitmap->memory.get();
+    }
+    bitmap->bitsPixel = px::BitsPerPixel(format);
+    bitmap->dibSection = dib;
+    return Bitmaps().Add<HBITMAP>(std::move(bitmap));
+}
+
+}  // namespace
+
+HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount) {
+    auto dc = std::make_unique<DC>();
+    dc->kind = DC::Kind::Buffer;
+    dc->target = target;
+    dc->originX = originX;
+    dc->originY = originY;
+    dc->compatFormat = target.format;
+    InitDefaults(*dc);
+    if (!clip || clipCount <= 0) {
+        ClipToTarget(*dc);
+    } else {
+        const IRect whole{0, 0, target.width, target.height};
+        for (int i = 0; i < clipCount; ++i) {
+            IRect r = Intersect({clip[i].left, clip[i].top, clip[i].right, clip[i].bottom}, whole);
+            if (!r.Empty()) dc->clips.push_back(r);
+        }
+    }
+    return DCs().Add<HDC>(std::move(dc));
+}
+
+void ReleaseBufferDC(HDC dc) {
+    if (DC* d = FindDC(dc); d && d->kind == DC::Kind::Buffer) DCs().Remove(dc);
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) {
+    if (!driver || std::strcmp(driver, "DISPLAY") != 0 || !host::Installed()) return nullptr;
+    const px::Buffer* desktop = host::Get().CaptureDesktop();
+    if (!desktop || !desktop->bits) return nullptr;
+    auto dc = std::make_unique<DC>();
+    dc->kind = DC::Kind::Display;
+    dc->target = *desktop;
+    dc->compatFormat = desktop->format;
+    InitDefaults(*dc);
+    ClipToTarget(*dc);
+    return DCs().Add<HDC>(std::move(dc));
+}
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+    px::Format format;
+    if (dc) {
+        DC* d = FindDC(dc);
+        if (!d) return nullptr;
+        format = d->kind == DC::Kind::Memory ? d->compatFormat : d->target.format;
+    } else {
+        format = ScreenFormat();
+    }
+    auto memory = std::make_unique<DC>();
+    memory->kind = DC::Kind::Memory;
+    memory->compatFormat = format;
+    memory->bitmap = DefaultBitmap();
+    memory->target = Bitmaps().Get(memory->bitmap)->buffer;
+    InitDefaults(*memory);
+    ClipToTarget(*memory);
+    return DCs().Add<HDC>(std::move(memory));
+}
+
+BOOL WINAPI DeleteDC(HDC dc) {
+    DC* d = FindDC(dc);
+    if (!d) return FALSE;
+    if (d->kind == DC::Kind::Memory)
+        if (Bitmap* b = Bitmaps().Get(d->bitmap); b && b->selectedInto == dc) b->selectedInto = nullptr;
+    return DCs().Remove(dc) ? TRUE : FALSE;
+}
+
+int WINAPI GetDeviceCaps(HDC dc, int index) {
+    DC* d = FindDC(dc);
+    if (!d) return 0;
+    int width = d->target.width, height = d->target.height;
+    int bits = px::BitsPerPixel(d->kind == DC::Kind::Memory ? d->compatFormat : d->target.format);
+    if (d->kind == DC::Kind::Memory && host::Installed()) {
+        // A memory DC answers for the screen it is compatible with.
+        host::Desktop desktop = host::Get().GetDesktop();
+        width = desktop.width;
+        height = desktop.height;
+    }
+    switch (index) {
+    case HORZRES: return width;
+    case VERTRES: return height;
+    case BITSPIXEL: return bits;
+    case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    default: return 0;
+    }
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                DWORD offset) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    if (dc && !FindDC(dc)) return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0) return nullptr;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)))
+        return nullptr;
+    if (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
+    if (h.biHeight < -kMaxSide || h.biHeight > kMaxSide) return nullptr;
+    if (host::Installed() && host::Get().ShouldFail(host::Fault::CreateDIBSection)) return nullptr;
+    const bool bottomUp = h.biHeight > 0;
+    const int height = bottomUp ? h.biHeight : -h.biHeight;
+    HBITMAP bitmap = MakeBitmap(h.biWidth, height, FormatForBits(h.biBitCount), bottomUp, true);
+    if (bitmap && bits) {
+        Bitmap* b = Bitmaps().Get(bitmap);
+        *bits = bottomUp ? b->buffer.Row(height - 1) : b->buffer.bits;
+    }
+    return bitmap;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+    DC* d = FindDC(dc);
+    if (!d) return nullptr;
+    // A memory DC still holding its 1 x 1 bitmap makes bitmaps of the screen's format.
+    const bool bare = d->kind == DC::Kind::Memory && d->bitmap == DefaultBitmap();
+    const px::Format format = bare ? d->compatFormat : d->target.format;
+    return MakeBitmap(width, height, format, false, false);
+}
+
+int WINAPI SetStretchBltMode(HDC dc, int mode) {
+    DC* d = FindDC(dc);
+    if (!d || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    int previous = d->stretchMode;
+    d->stretchMode = mode;
+    return previous;
+}
+
+int WINAPI GetStretchBltMode(HDC dc) {
+    DC* d = FindDC(dc);
+    return d ? d->stretchMode : 0;
+}
+
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
+    DC* d = FindDC(dc);
+    if (!d) return CLR_INVALID;
+    COLORREF previous = d->textColour;
+    d->textColour = colour & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetTextColor(HDC dc) {
+    DC* d = FindDC(dc);
+    return d ? d->textColour : CLR_INVALID;
+}
+
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
+    DC* d = FindDC(dc);
+    if (!d) return CLR_INVALID;
+    COLORREF previous = d->bkColour;
+    d->bkColour = colour & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetBkColor(HDC dc) {
+    DC* d = FindDC(dc);
+    return d ? d->bkColour : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC dc, int mode) {
+    DC* d = FindDC(dc);
+    if (!d || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    int previous = d->bkMode;
+    d->bkMode = mode;
+    return previous;
+}
+
+int WINAPI GetBkMode(HDC dc) {
+    DC* d = FindDC(dc);
+    return d ? d->bkMode : 0;
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    DC* d = FindDC(dc);
+    if (!d) return FALSE;
+    if (previous) *previous = {d->viewportX, d->viewportY};
+    d->viewportX = x;
+    d->viewportY = y;
+    return TRUE;
+}

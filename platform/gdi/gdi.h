@@ -1,0 +1,32 @@
+// gdi/: objects (pens, brushes, fonts, bitmaps, icons), device contexts,
+// lines, fills, pixels, text, DIB sections, BitBlt and StretchBlt, and the
+// display DC. This header is what its neighbours (user/, ddraw/) may use.
+#pragma once
+
+#include <string>
+
+#include "../host/pixels.h"
+#include "../res/res.h"
+#include "../win32.h"
+
+namespace gdi {
+
+// A DC that draws into a pixel buffer it does not own (a surface or a
+// window's backing store). Logical (0, 0) maps to (originX, originY) of the
+// buffer; drawing is clipped to the union of the clip rectangles (buffer
+// coordinates), or to the whole buffer when there are none. Deleted with
+// DeleteDC (or ReleaseBufferDC).
+HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount);
+void ReleaseBufferDC(HDC dc);
+
+// Bitmaps and icons from decoded resource images.
+HBITMAP CreateBitmapFromImage(const res::Image& image);
+HICON CreateIconFromImage(const res::Image& image);
+bool IconSize(HICON icon, int* width, int* height);
+bool DestroyIconHandle(HICON icon);
+
+// A font by family, pixel height of the em (like a negative lfHeight) and
+// weight, for the layer's own drawing (captions, message boxes).
+HFONT CreateUiFont(const char* family, int pixelHeight, int weight);
+
+}  // namespace gdi

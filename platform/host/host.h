@@ -1,0 +1,132 @@
+// The contract between the layer and the real machine. A backend gives the
+// desktop, host windows, presentation, input, a clock and (for tests) fault
+// injection. It knows nothing of HWNDs, messages or GDI: user/, gdi/ and
+// ddraw/ speak to it in host window ids, client coordinates and pixel buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "pixels.h"
+
+namespace host {
+
+using WindowId = uint32_t;  // 0 is no window
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+enum Modifier : uint8_t { kShift = 1, kCtrl = 2, kAlt = 4 };
+enum class Button : uint8_t { Left = 1, Right = 2 };
+
+struct Event {
+    enum class Type : uint8_t {
+        Key,           // vk, down, modifiers
+        MouseMove,     // x, y in client coordinates
+        MouseButton,   // button, down, x, y
+        Minimized,     // the user or the system minimised the window
+        Restored,      // back from minimised (or maximised)
+        Maximize,      // the user asked to maximise; nothing has changed yet
+        ResizeDrag,    // the user drags an edge: rect is the proposed client rect (screen)
+        Moved,         // the client area now stands at (x, y) on the screen
+        Close,         // the user asked to close the window
+        FocusGained,
+        FocusLost,
+        DisplayChanged,  // the desktop's size or depth changed
+        Exposed,         // the host lost the window's pixels; present them all again
+    };
+    Type type = Type::Key;
+    WindowId window = 0;
+    uint32_t vk = 0;  // Windows virtual-key code
+    bool down = false;
+    uint8_t modifiers = 0;
+    Button button = Button::Left;
+    int x = 0, y = 0;
+    int edge = 0;  // WMSZ_* for ResizeDrag
+    Rect rect;
+};
+
+struct WindowDesc {
+    const char* title = "";  // UTF-8
+    Rect client;             // screen coordinates of the client area
+    bool decorated = true;   // false: no frame of the host's own
+    bool visible = false;
+};
+
+struct Desktop {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 32;
+};
+
+// Points where tests make the layer fail as the real system might.
+enum class Fault : uint8_t {
+    RegisterWindowClass,  // (not RegisterClass: win32.h maps that name)
+    CreateWindow,
+    CreateDialog,
+    DirectDrawCreate,
+    CooperativeLevel,
+    CreateSurface,
+    CreateClipper,
+    ClipperSetHWnd,
+    SetClipper,
+    CreateDIBSection,
+    ThreadStart,
+    BusyBlitter,
+    GetSurfaceDC,
+    Count
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Desktop: size and depth, the depths accepted for full-screen 640 x 480,
+    // and its pixels (valid until the next call).
+    virtual Desktop GetDesktop() = 0;
+    virtual bool AcceptsFullscreenDepth(int bitsPerPixel) = 0;
+    virtual const px::Buffer* CaptureDesktop() = 0;
+
+    // Host windows.
+    virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
+    virtual void DestroyWindow(WindowId id) = 0;
+    virtual void SetTitle(WindowId id, const char* title) = 0;
+    virtual void SetClientRect(WindowId id, const Rect& client) = 0;  // screen coordinates
+    virtual void SetDecorated(WindowId id, bool decorated) = 0;
+    virtual void Show(WindowId id, bool visible) = 0;
+    virtual void Minimize(WindowId id) = 0;
+    virtual void Restore(WindowId id) = 0;
+    virtual void Raise(WindowId id) = 0;  // bring to front and give it the keyboard
+    // Full-screen: the window fills the display and shows width x height pixels
+    // scaled up; off: back to a normal window at its client rect.
+    virtual void SetFullscreen(WindowId id, bool on, int width, int height) = 0;
+
+    // Presentation of a window's client pixels; dirty lists what changed
+    // (null: everything).
+    virtual void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) = 0;
+
+    // Input and window events, without waiting.
+    virtual bool PollEvent(Event* event) = 0;
+
+    // Milliseconds since an arbitrary start.
+    virtual uint32_t NowMs() = 0;
+
+    // Fault injection: true when the operation is to fail this time.
+    virtual bool ShouldFail(Fault fault) { (void)fault; return false; }
+
+    // A message box is showing in this window (tests read the texts).
+    virtual void NoteMessageBox(WindowId id, const char* caption, const char* text) {
+        (void)id, (void)caption, (void)text;
+    }
+};
+
+// The backend in use. The process entry installs one before WinMain runs;
+// tests install the headless one.
+Backend& Get();
+void Install(std::unique_ptr<Backend> backend);
+bool Installed();
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "pixels.h"
+
+#include <vector>
+
+namespace px {
+namespace {
+
+// One row, from any format to any other.
+void ConvertRow(uint8_t* d, Format df, const uint8_t* s, Format sf, int w) {
+    if (df == sf) {
+        std::memmove(d, s, static_cast<size_t>(w) * BytesPerPixel(df));
+        return;
+    }
+    const int sb = BytesPerPixel(sf), db = BytesPerPixel(df);
+    for (int i = 0; i < w; ++i, s += sb, d += db) {
+        uint32_t c;  // COLORREF
+        if (sf == Format::RGB565) {
+            c = ToColorref(sf, static_cast<uint32_t>(s[0] | (s[1] << 8)));
+        } else {
+            c = s[2] | (s[1] << 8) | (static_cast<uint32_t>(s[0]) << 16);
+        }
+        if (df == Format::RGB565) {
+            uint32_t v = ToNative(df, c);
+            d[0] = v & 0xFF;
+            d[1] = (v >> 8) & 0xFF;
+        } else {
+            d[0] = (c >> 16) & 0xFF;
+            d[1] = (c >> 8) & 0xFF;
+            d[2] = c & 0xFF;
+            if (db == 4) d[3] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void Copy(const Buffer& dst, int dx, int dy, const Buffer& src, int sx, int sy, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const bool sameMemory = dst.bits == src.bits && dst.pitch == src.pitch;
+    if (sameMemory && dst.format == src.format) {
+        // A move: walk rows away from the overlap.
+        const bool up = dy > sy;
+        for (int i = 0; i < h; ++i) {
+            int r = up ? h - 1 - i : i;
+            ConvertRow(dst.At(dx, dy + r), dst.format, src.At(sx, sy + r), src.format, w);
+        }
+        return;
+    }
+    for (int r = 0; r < h; ++r) ConvertRow(dst.At(dx, dy + r), dst.format, src.At(sx, sy + r), src.format, w);
+}
+
+void Fill(const Buffer& dst, int x, int y, int w, int h, uint32_t colorref) {
+    if (w <= 0 || h <= 0) return;
+    const uint32_t v = ToNative(dst.format, colorref);
+    const int b = BytesPerPixel(dst.format);
+    uint8_t pattern[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), 0};
+    uint8_t* first = dst.At(x, y);
+    for (int i = 0; i < w; ++i) std::memcpy(first + i * b, pattern, b);
+    for (int r = 1; r < h; ++r) std::memcpy(dst.At(x, y + r), first, static_cast<size_t>(w) * b);
+}
+
+}  // namespace px

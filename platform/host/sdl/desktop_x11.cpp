@@ -1,0 +1,173 @@
+#include "desktop_x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+
+namespace host::sdl {
+namespace {
+
+bool g_shmFailed = false;
+int CatchShmError(Display*, XErrorEvent*) {
+    g_shmFailed = true;
+    return 0;
+}
+
+int ShiftOf(unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+}
+int BitsOf(unsigned long mask) {
+    int n = 0;
+    for (; mask; mask >>= 1) n += mask & 1;
+    return n;
+}
+
+}  // namespace
+
+struct X11Desktop::Impl {
+    Display* display = nullptr;
+    Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool shmAvailable = false;
+    XShmSegmentInfo shm{};
+    XImage* shmImage = nullptr;
+};
+
+std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *error = "cannot open the X display";
+        return nullptr;
+    }
+    std::unique_ptr<X11Desktop> d(new X11Desktop);
+    d->x_ = std::make_unique<Impl>();
+    Impl& x = *d->x_;
+    x.display = display;
+    x.root = DefaultRootWindow(display);
+    x.visual = DefaultVisual(display, DefaultScreen(display));
+    x.depth = DefaultDepth(display, DefaultScreen(display));
+    x.shmAvailable = XShmQueryExtension(display);
+    XSelectInput(display, x.root, StructureNotifyMask);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, x.root, &a);
+    // Windows speaks of 32 bits per pixel where X has a depth of 24.
+    d->desktop_ = {a.width, a.height, x.depth <= 16 ? 16 : 32};
+    return d;
+}
+
+X11Desktop::~X11Desktop() {
+    ReleaseShm();
+    if (x_ && x_->display) XCloseDisplay(x_->display);
+}
+
+void X11Desktop::ReleaseShm() {
+    if (!x_ || !x_->shmImage) return;
+    XShmDetach(x_->display, &x_->shm);
+    XDestroyImage(x_->shmImage);  // frees the XImage only: its data is the segment
+    shmdt(x_->shm.shmaddr);
+    x_->shmImage = nullptr;
+}
+
+bool X11Desktop::AttachShm() {
+    Impl& x = *x_;
+    XImage* image = XShmCreateImage(x.display, x.visual, x.depth, ZPixmap, nullptr, &x.shm, desktop_.width,
+                                    desktop_.height);
+    if (!image) return false;
+    x.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+    if (x.shm.shmid < 0) {
+        XDestroyImage(image);
+        return false;
+    }
+    x.shm.shmaddr = image->data = static_cast<char*>(shmat(x.shm.shmid, nullptr, 0));
+    x.shm.readOnly = False;
+    // A server on another machine refuses the attach, and says so only asynchronously.
+    g_shmFailed = false;
+    XSync(x.display, False);
+    int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchShmError);
+    bool ok = image->data != reinterpret_cast<char*>(-1) && XShmAttach(x.display, &x.shm);
+    XSync(x.display, False);
+    XSetErrorHandler(old);
+    shmctl(x.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+    if (!ok || g_shmFailed) {
+        if (image->data != reinterpret_cast<char*>(-1)) shmdt(image->data);
+        image->data = nullptr;
+        XDestroyImage(image);
+        return false;
+    }
+    x.shmImage = image;
+    return true;
+}
+
+const px::Buffer* X11Desktop::Capture() {
+    Impl& x = *x_;
+    XImage* image = nullptr;
+    bool owned = false;
+    if (x.shmAvailable) {
+        if (x.shmImage && (x.shmImage->width != desktop_.width || x.shmImage->height != desktop_.height)) ReleaseShm();
+        if (!x.shmImage && !AttachShm()) x.shmAvailable = false;
+        if (x.shmImage && XShmGetImage(x.display, x.root, x.shmImage, 0, 0, AllPlanes)) image = x.shmImage;
+    }
+    if (!image) {
+        image = XGetImage(x.display, x.root, 0, 0, desktop_.width, desktop_.height, AllPlanes, ZPixmap);
+        owned = true;
+    }
+    if (!image) return nullptr;
+
+    const px::Format format = desktop_.bitsPerPixel == 16 ? px::Format::RGB565 : px::Format::BGRX32;
+    pixels_.Reset(image->width, image->height, format);
+    const px::Buffer& out = pixels_.view();
+    const bool native32 = format == px::Format::BGRX32 && image->bits_per_pixel == 32 &&
+                          image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                          image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    const bool native16 = format == px::Format::RGB565 && image->bits_per_pixel == 16 &&
+                          image->byte_order == LSBFirst && image->red_mask == 0xF800 &&
+                          image->green_mask == 0x07E0 && image->blue_mask == 0x001F;
+    if (native32 || native16) {
+        const size_t rowBytes = static_cast<size_t>(out.width) * px::BytesPerPixel(format);
+        for (int y = 0; y < out.height; ++y)
+            std::memcpy(out.Row(y), image->data + static_cast<size_t>(y) * image->bytes_per_line, rowBytes);
+    } else {
+        // Any other visual: pixel by pixel through its masks.
+        const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+        int shift[3], bits[3];
+        for (int i = 0; i < 3; ++i) shift[i] = ShiftOf(masks[i]), bits[i] = BitsOf(masks[i]);
+        for (int y = 0; y < out.height; ++y) {
+            for (int xx = 0; xx < out.width; ++xx) {
+                unsigned long p = XGetPixel(image, xx, y);
+                uint32_t c[3];
+                for (int i = 0; i < 3; ++i) {
+                    uint32_t v = bits[i] ? static_cast<uint32_t>((p & masks[i]) >> shift[i]) : 0;
+                    c[i] = bits[i] >= 8 ? v >> (bits[i] - 8) : (bits[i] ? v * 255 / ((1u << bits[i]) - 1) : 0);
+                }
+                px::SetColorref(out, xx, y, c[0] | (c[1] << 8) | (c[2] << 16));
+            }
+        }
+    }
+    if (owned) XDestroyImage(image);
+    return &pixels_.view();
+}
+
+bool X11Desktop::PollChanged() {
+    Impl& x = *x_;
+    bool changed = false;
+    while (XPending(x.display)) {
+        XEvent e;
+        XNextEvent(x.display, &e);
+        if (e.type == ConfigureNotify && e.xconfigure.window == x.root &&
+            (e.xconfigure.width != desktop_.width || e.xconfigure.height != desktop_.height)) {
+            desktop_.width = e.xconfigure.width;
+            desktop_.height = e.xconfigure.height;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace host::sdl

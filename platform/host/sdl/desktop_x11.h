@@ -1,0 +1,35 @@
+// The desktop as the X server has it: the root window's size, depth and
+// pixels. Reads through MIT-SHM when the server offers it (a 3840 x 2160 root
+// in a few milliseconds), else through XGetImage.
+#pragma once
+
+#include <memory>
+
+#include "../host.h"
+
+namespace host::sdl {
+
+class X11Desktop {
+public:
+    // Null when the display can't be opened (why is in *error).
+    static std::unique_ptr<X11Desktop> Open(const char** error);
+    ~X11Desktop();
+
+    Desktop Get() const { return desktop_; }
+    // The root's pixels: BGRX32, or RGB565 on a 16-bit display.
+    const px::Buffer* Capture();
+    // Takes the server's notices; true when the root's size changed since the last call.
+    bool PollChanged();
+
+private:
+    X11Desktop() = default;
+    void ReleaseShm();
+    bool AttachShm();
+
+    struct Impl;
+    std::unique_ptr<Impl> x_;
+    Desktop desktop_;
+    px::OwnedBuffer pixels_;
+};
+
+}  // namespace host::sdl

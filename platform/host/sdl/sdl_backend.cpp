@@ -1,0 +1,465 @@
+#include "sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "blit.h"
+#include "desktop_x11.h"
+#include "keys.h"
+
+namespace host::sdl {
+namespace {
+
+// WMSZ_* of the edge that moved, from the old and the new client rect.
+int DraggedEdge(const Rect& before, const Rect& after) {
+    const bool left = after.left != before.left, top = after.top != before.top;
+    const bool right = !left && after.right != before.right, bottom = !top && after.bottom != before.bottom;
+    if (top && left) return 4;
+    if (top && right) return 5;
+    if (bottom && left) return 7;
+    if (bottom && right) return 8;
+    if (left) return 1;
+    if (right) return 2;
+    if (top) return 3;
+    return 6;
+}
+
+struct HostWindow {
+    SDL_Window* sdl = nullptr;
+    Rect client;  // where the layer wants the client area (screen coordinates)
+    bool decorated = true;
+    bool visible = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    int imageWidth = 0, imageHeight = 0;  // what full-screen shows
+    int ownMinimizes = 0;                 // our own requests, whose notices are not news
+    int ownRestores = 0;
+    bool repaint = true;                  // the window surface is new: draw everything
+    px::OwnedBuffer pixels;               // the layer's last pixels, for repaints
+    SDL_Surface* surface = nullptr;       // the one last drawn into
+};
+
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(std::unique_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    ~SdlBackend() override {
+        for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+        SDL_Quit();
+    }
+
+    Desktop GetDesktop() override { return desktop_->Get(); }
+    bool AcceptsFullscreenDepth(int bitsPerPixel) override {
+        return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+    }
+    const px::Buffer* CaptureDesktop() override { return desktop_->Capture(); }
+
+    WindowId CreateWindow(const WindowDesc& desc) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
+        SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.client.left, desc.client.top,
+                                           std::max(1, desc.client.Width()), std::max(1, desc.client.Height()),
+                                           flags);
+        if (!sdl) return 0;
+        WindowId id = nextId_++;
+        HostWindow& w = windows_[id];
+        w.sdl = sdl;
+        w.client = desc.client;
+        w.decorated = desc.decorated;
+        bySdlId_[SDL_GetWindowID(sdl)] = id;
+        if (desc.visible) Show(id, true);
+        return id;
+    }
+
+    void DestroyWindow(WindowId id) override {
+        HostWindow* w = Find(id);
+        if (!w) return;
+        bySdlId_.erase(SDL_GetWindowID(w->sdl));
+        SDL_DestroyWindow(w->sdl);
+        windows_.erase(id);
+    }
+
+    void SetTitle(WindowId id, const char* title) override {
+        if (HostWindow* w = Find(id)) SDL_SetWindowTitle(w->sdl, title ? title : "");
+    }
+
+    void SetClientRect(WindowId id, const Rect& client) override {
+        HostWindow* w = Find(id);
+        if (!w) return;
+        w->client = client;
+        if (!w->fullscreen) Place(*w);
+    }
+
+    void SetDecorated(WindowId id, bool decorated) override {
+        HostWindow* w = Find(id);
+        if (!w || w->decorated == decorated) return;
+        w->decorated = decorated;
+        if (w->fullscreen) return;
+        SDL_SetWindowBordered(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
+        Place(*w);  // a frame that comes or goes moves the client area
+    }
+
+    void Show(WindowId id, bool visible) override {
+        HostWindow* w = Find(id);
+        if (!w || w->visible == visible) return;
+        w->visible = visible;
+        if (visible) {
+            SDL_ShowWindow(w->sdl);
+            if (!w->fullscreen) Place(*w);  // the window manager may have put it elsewhere
+            w->repaint = true;
+        } else {
+            SDL_HideWindow(w->sdl);
+        }
+    }
+
+    void Minimize(WindowId id) override {
+        HostWindow* w = Find(id);
+        if (!w || w->minimized) return;
+        w->minimized = true;
+        w->ownMinimizes++;
+        SDL_MinimizeWindow(w->sdl);
+    }
+
+    void Restore(WindowId id) override {
+        HostWindow* w = Find(id);
+        if (!w || !w->minimized) return;
+        w->minimized = false;
+        w->ownRestores++;
+        SDL_RestoreWindow(w->sdl);
+        w->repaint = true;
+    }
+
+    void Raise(WindowId id) override {
+        if (HostWindow* w = Find(id)) SDL_RaiseWindow(w->sdl);
+    }
+
+    void SetFullscreen(WindowId id, bool on, int width, int height) override {
+        HostWindow* w = Find(id);
+        if (!w) return;
+        w->imageWidth = width;
+        w->imageHeight = height;
+        if (w->fullscreen == on) return;
+        w->fullscreen = on;
+        // Never the display's own mode: a borderless window over the whole desktop.
+        SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!on) {
+            SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowResizable(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
+            Place(*w);
+        }
+        w->repaint = true;
+    }
+
+    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override {
+        HostWindow* w = Find(id);
+        if (!w || pixels.width <= 0 || pixels.height <= 0) return;
+        Rect all{0, 0, pixels.width, pixels.height};
+        px::OwnedBuffer& copy = w->pixels;
+        if (copy.view().width != pixels.width || copy.view().height != pixels.height ||
+            copy.view().format != pixels.format) {
+            copy.Reset(pixels.width, pixels.height, pixels.format);
+            dirty = nullptr;
+            w->repaint = true;
+        }
+        if (!dirty) dirty = &all, dirtyCount = 1;
+        for (int i = 0; i < dirtyCount; ++i) {
+            Rect r = Clip(dirty[i], all);
+            px::Copy(copy.view(), r.left, r.top, pixels, r.left, r.top, r.Width(), r.Height());
+        }
+        Draw(*w, w->repaint ? &all : dirty, w->repaint ? 1 : dirtyCount);
+    }
+
+    bool PollEvent(Event* event) override {
+        Pump();
+        if (queue_.empty()) return false;
+        *event = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    uint32_t NowMs() override {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                .count());
+    }
+
+private:
+    static Rect Clip(Rect r, const Rect& to) {
+        r.left = std::max(r.left, to.left);
+        r.top = std::max(r.top, to.top);
+        r.right = std::max(r.left, std::min(r.right, to.right));
+        r.bottom = std::max(r.top, std::min(r.bottom, to.bottom));
+        return r;
+    }
+
+    HostWindow* Find(WindowId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    HostWindow* FindSdl(Uint32 sdlId, WindowId* id) {
+        auto it = bySdlId_.find(sdlId);
+        if (it == bySdlId_.end()) return nullptr;
+        *id = it->second;
+        return Find(it->second);
+    }
+
+    // Puts the client area where the layer wants it. SDL positions a window
+    // by its client area; if the window manager shifted it by its frame, the
+    // difference is taken back.
+    void Place(HostWindow& w) {
+        int cw = std::max(1, w.client.Width()), ch = std::max(1, w.client.Height());
+        int curW = 0, curH = 0;
+        SDL_GetWindowSize(w.sdl, &curW, &curH);
+        if (curW != cw || curH != ch) {
+            SDL_SetWindowSize(w.sdl, cw, ch);
+            w.repaint = true;
+        }
+        SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
+        if (!w.visible) return;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(w.sdl, &x, &y);
+        if (x != w.client.left || y != w.client.top)
+            SDL_SetWindowPosition(w.sdl, 2 * w.client.left - x, 2 * w.client.top - y);
+    }
+
+    Target TargetOf(SDL_Surface* s) {
+        Target t;
+        t.bits = static_cast<uint8_t*>(s->pixels);
+        t.pitch = s->pitch;
+        t.width = s->w;
+        t.height = s->h;
+        t.bytesPerPixel = s->format->BytesPerPixel;
+        t.rMask = s->format->Rmask;
+        t.gMask = s->format->Gmask;
+        t.bMask = s->format->Bmask;
+        return t;
+    }
+
+    // Converts (and in full-screen scales) the given rects of the window's
+    // pixels into its window surface and shows them.
+    void Draw(HostWindow& w, const Rect* rects, int count) {
+        if (!w.visible || w.minimized || w.pixels.empty()) return;
+        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
+        if (!s) return;
+        const px::Buffer& src = w.pixels.view();
+        bool all = w.repaint || s != w.surface;
+        Rect whole{0, 0, src.width, src.height};
+        if (all) rects = &whole, count = 1;
+        Placement at;
+        if (w.fullscreen) at = Fit(w.imageWidth > 0 ? w.imageWidth : src.width,
+                                   w.imageHeight > 0 ? w.imageHeight : src.height, s->w, s->h);
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        Target t = TargetOf(s);
+        if (all) FillOutside(t, at, src.width, src.height);
+        std::vector<SDL_Rect> shown;
+        for (int i = 0; i < count; ++i) {
+            Rect r = Blit(t, at, src, rects[i]);
+            if (r.Width() > 0 && r.Height() > 0) shown.push_back({r.left, r.top, r.Width(), r.Height()});
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (all) {
+            SDL_UpdateWindowSurface(w.sdl);
+        } else if (!shown.empty()) {
+            SDL_UpdateWindowSurfaceRects(w.sdl, shown.data(), static_cast<int>(shown.size()));
+        }
+        w.surface = s;
+        w.repaint = false;
+    }
+
+    void Push(Event e) { queue_.push_back(e); }
+
+    // Takes every notice SDL and the X server have, so that a lost window
+    // surface is known before the next Present.
+    void Pump() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+        if (desktop_->PollChanged()) DisplayChanged();
+    }
+
+    void DisplayChanged() {
+        Event out;
+        out.type = Event::Type::DisplayChanged;
+        Push(out);
+        for (auto& [id, w] : windows_) w.repaint = true;
+    }
+
+    bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
+        if (!w.fullscreen || w.pixels.empty()) {
+            *cx = x, *cy = y;
+            return true;
+        }
+        int sw = 0, sh = 0;
+        SDL_GetWindowSize(w.sdl, &sw, &sh);
+        const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixels.view().width;
+        const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixels.view().height;
+        bool inside = Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
+        if (!inside && clamp) {
+            *cx = std::clamp(*cx, 0, iw - 1);
+            *cy = std::clamp(*cy, 0, ih - 1);
+        }
+        return inside || clamp;
+    }
+
+    void Translate(const SDL_Event& e) {
+        WindowId id = 0;
+        Event out;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            HostWindow* w = FindSdl(e.key.windowID, &id);
+            uint32_t vk = VirtualKey(e.key.keysym);
+            if (!w || !vk) return;
+            out.type = Event::Type::Key;
+            out.window = id;
+            out.vk = vk;
+            out.down = e.type == SDL_KEYDOWN;
+            out.modifiers = Modifiers(e.key.keysym.mod);
+            Push(out);
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            HostWindow* w = FindSdl(e.motion.windowID, &id);
+            if (!w || !ToClient(*w, e.motion.x, e.motion.y, &out.x, &out.y, true)) return;
+            out.type = Event::Type::MouseMove;
+            out.window = id;
+            out.modifiers = Modifiers(SDL_GetModState());
+            Push(out);
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HostWindow* w = FindSdl(e.button.windowID, &id);
+            if (!w || (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)) return;
+            if (!ToClient(*w, e.button.x, e.button.y, &out.x, &out.y, false)) return;  // on a bar
+            out.type = Event::Type::MouseButton;
+            out.window = id;
+            out.button = e.button.button == SDL_BUTTON_LEFT ? Button::Left : Button::Right;
+            out.down = e.type == SDL_MOUSEBUTTONDOWN;
+            out.modifiers = Modifiers(SDL_GetModState());
+            Push(out);
+            return;
+        }
+        case SDL_WINDOWEVENT: {
+            HostWindow* w = FindSdl(e.window.windowID, &id);
+            if (w) WindowEvent(*w, id, e.window);
+            return;
+        }
+        case SDL_DISPLAYEVENT: DisplayChanged(); return;
+        default: return;
+        }
+    }
+
+    void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e) {
+        Event out;
+        out.window = id;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (w.surface && !w.repaint && SDL_GetWindowSurface(w.sdl) == w.surface) {
+                SDL_UpdateWindowSurface(w.sdl);
+            } else {
+                w.repaint = true;
+                Draw(w, nullptr, 0);
+            }
+            return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (w.ownMinimizes > 0) {
+                w.ownMinimizes--;
+                return;
+            }
+            if (w.minimized) return;
+            w.minimized = true;
+            out.type = Event::Type::Minimized;
+            Push(out);
+            return;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The program decides what a maximise means; until then the window stays as it was.
+            w.ownRestores++;
+            SDL_RestoreWindow(w.sdl);
+            if (!w.fullscreen) Place(w);
+            w.repaint = true;
+            out.type = Event::Type::Maximize;
+            Push(out);
+            return;
+        case SDL_WINDOWEVENT_RESTORED:
+            w.repaint = true;
+            if (w.ownRestores > 0) {
+                w.ownRestores--;
+                return;
+            }
+            if (!w.minimized) return;
+            w.minimized = false;
+            out.type = Event::Type::Restored;
+            Push(out);
+            return;
+        case SDL_WINDOWEVENT_MOVED: {
+            if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
+            if (e.data1 == w.client.left && e.data2 == w.client.top) return;  // where the layer put it
+            w.client = {e.data1, e.data2, e.data1 + w.client.Width(), e.data2 + w.client.Height()};
+            out.type = Event::Type::Moved;
+            out.x = e.data1;
+            out.y = e.data2;
+            Push(out);
+            return;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            w.repaint = true;
+            if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
+            if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(w.sdl, &x, &y);
+            // The user drags an edge: the layer answers with the rect it keeps.
+            out.type = Event::Type::ResizeDrag;
+            out.rect = {x, y, x + e.data1, y + e.data2};
+            out.edge = DraggedEdge(w.client, out.rect);
+            Push(out);
+            return;
+        }
+        case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
+        default: return;
+        }
+    }
+
+    std::unique_ptr<X11Desktop> desktop_;
+    std::map<WindowId, HostWindow> windows_;
+    std::map<Uint32, WindowId> bySdlId_;
+    WindowId nextId_ = 1;
+    std::deque<Event> queue_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+std::unique_ptr<host::Backend> CreateBackend() {
+    const char* error = nullptr;
+    std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(&error);
+    if (!desktop) {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "zenthor: %s (DISPLAY=%s)\n", error, name ? name : "unset");
+        return nullptr;
+    }
+    // The desktop is X's, so the windows are too; the window surface (shared
+    // memory images) is far cheaper than a renderer on a software X server.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_StopTextInput();
+    return std::make_unique<SdlBackend>(std::move(desktop));
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,17 @@
+// sdl/: the real display. Host windows are SDL2 windows presented through
+// their window surface (no GPU renderer, no vsync); the desktop is read from
+// the X server's root window with Xlib (MIT-SHM when the server has it).
+// Only this folder sees SDL or Xlib.
+#pragma once
+
+#include <memory>
+
+#include "../host.h"
+
+namespace host::sdl {
+
+// The SDL host, or null (after one line on stderr saying why) when no display
+// can be opened.
+std::unique_ptr<host::Backend> CreateBackend();
+
+}  // namespace host::sdl

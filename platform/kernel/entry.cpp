@@ -1,0 +1,14 @@
+// The process entry of the real executable: the SDL host, then WinMain.
+#include <cstdio>
+#include <memory>
+
+#include "../host/host.h"
+#include "../host/sdl/sdl_backend.h"
+#include "kernel.h"
+
+int main() {
+    std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
+    if (!backend) return 1;  // CreateBackend said why, in one line
+    host::Install(std::move(backend));
+    return WinMain(kernel::MainModule(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
+}

@@ -1,0 +1,339 @@
+// The message queue of the thread that owns the windows: posted messages
+// (from any thread), input from the host routed to windows, and synthesised
+// WM_PAINT; sending and dispatching.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "window.h"
+
+namespace user {
+namespace {
+
+struct PostedQueue {
+    std::mutex mutex;
+    std::deque<MSG> messages;
+};
+PostedQueue& Posted() {
+    static PostedQueue q;
+    return q;
+}
+
+std::deque<MSG>& Input() {
+    static std::deque<MSG> q;
+    return q;
+}
+
+bool keyState[256] = {};
+HWND buttonTarget = nullptr;  // the window a held mouse button went to
+
+DWORD Now() { return host::Get().NowMs(); }
+
+bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
+    if (filter) {
+        Window* w = Find(m.hwnd);
+        bool inside = false;
+        for (Window* p = w; p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
+            if (p->handle == filter) inside = true;
+        if (!inside) return false;
+    }
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+Window* HostWindowById(host::WindowId id) {
+    for (HWND top : TopLevelWindows())
+        if (Window* w = Find(top); w && w->hostId == id) return w;
+    return nullptr;
+}
+
+// The deepest visible child of w under a screen point.
+Window* ChildAt(Window* w, POINT p) {
+    for (;;) {
+        Window* hit = nullptr;
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+            Window* c = Find(*it);
+            if (!c || !(c->style & WS_VISIBLE)) continue;
+            RECT r = WindowRectOnScreen(*c);
+            if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
+                hit = c;
+                break;
+            }
+        }
+        if (!hit) return w;
+        w = hit;
+    }
+}
+
+// Where a point of the host window lands: an owned popup drawn over it, or the window itself.
+Window* WindowAt(Window* host, POINT p) {
+    Window* target = host;
+    for (HWND t : TopLevelWindows()) {
+        Window* o = Find(t);
+        if (!o || o->owner != host->handle || !(o->style & WS_VISIBLE)) continue;
+        RECT r = WindowRectOnScreen(*o);
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) target = o;
+    }
+    return ChildAt(target, p);
+}
+
+bool AcceptsInput(Window* w) {
+    for (Window* p = w; p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
+        if (p->style & WS_DISABLED) return false;
+    return true;
+}
+
+void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
+    Input().push_back(MSG{hwnd, message, wParam, lParam, Now(), pt});
+}
+
+WPARAM MouseFlags() {
+    WPARAM f = 0;
+    if (keyState[VK_LBUTTON]) f |= MK_LBUTTON;
+    if (keyState[VK_RBUTTON]) f |= MK_RBUTTON;
+    if (keyState[VK_SHIFT]) f |= MK_SHIFT;
+    if (keyState[VK_CONTROL]) f |= MK_CONTROL;
+    return f;
+}
+
+void RouteMouse(Window* host, const host::Event& e) {
+    RECT hc = ClientRectOnScreen(*host);
+    POINT screen{hc.left + e.x, hc.top + e.y};
+    Window* target = Find(CaptureSlot());
+    if (!target) target = Find(buttonTarget);
+    if (!target) target = WindowAt(host, screen);
+    if (!target || !AcceptsInput(target)) {
+        if (e.type == host::Event::Type::MouseButton && !e.down) buttonTarget = nullptr;
+        return;
+    }
+    RECT tc = ClientRectOnScreen(*target);
+    LPARAM pos = MAKELPARAM(screen.x - tc.left, screen.y - tc.top);
+    if (e.type == host::Event::Type::MouseMove) {
+        QueueInput(target->handle, WM_MOUSEMOVE, MouseFlags(), pos, screen);
+        return;
+    }
+    const bool left = e.button == host::Button::Left;
+    keyState[left ? VK_LBUTTON : VK_RBUTTON] = e.down;
+    UINT message = left ? (e.down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (e.down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+    if (e.down) {
+        buttonTarget = target->handle;
+        if (Window* top = TopLevelOf(target); top && ActiveSlot() != top->handle) ActiveSlot() = top->handle;
+    } else if (!keyState[VK_LBUTTON] && !keyState[VK_RBUTTON]) {
+        buttonTarget = nullptr;
+    }
+    QueueInput(target->handle, message, MouseFlags(), pos, screen);
+}
+
+void RouteKey(Window* host, const host::Event& e) {
+    const bool alt = (e.modifiers & host::kAlt) != 0;
+    keyState[VK_SHIFT] = (e.modifiers & host::kShift) != 0;
+    keyState[VK_CONTROL] = (e.modifiers & host::kCtrl) != 0;
+    keyState[VK_MENU] = alt;
+    const uint32_t vk = e.vk & 0xFF;
+    const bool wasDown = keyState[vk];
+    keyState[vk] = e.down;
+    Window* target = Find(FocusSlot());
+    if (!target) target = Find(ActiveSlot());
+    if (!target) target = host;
+    if (!target || !AcceptsInput(target)) return;
+    const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
+    UINT message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1;
+    if (alt) lParam |= 1L << 29;
+    if (wasDown || !e.down) lParam |= 1L << 30;
+    if (!e.down) lParam |= static_cast<LPARAM>(1u << 31);
+    QueueInput(target->handle, message, vk, lParam, POINT{0, 0});
+}
+
+void HandleWindowEvent(Window* w, const host::Event& e) {
+    HWND hwnd = w->handle;
+    switch (e.type) {
+    case host::Event::Type::Minimized:
+        if (!(w->style & WS_MINIMIZE)) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case host::Event::Type::Restored:
+        if (w->style & WS_MINIMIZE) {
+            w->style &= ~WS_MINIMIZE;
+            NoteMinimized(*w, false);
+            SendSize(*w);
+            if (Window* again = Find(hwnd)) {
+                InvalidateWindow(*again, nullptr, true, true);
+                RepresentAll(*again);
+            }
+        }
+        break;
+    case host::Event::Type::Maximize: SendMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
+    case host::Event::Type::Close: SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case host::Event::Type::ResizeDrag: {
+        Insets in = FrameInsets(w->style, w->exStyle, false);
+        RECT r{e.rect.left - in.left, e.rect.top - in.top, e.rect.right + in.right, e.rect.bottom + in.bottom};
+        SendMessageA(hwnd, WM_SIZING, static_cast<WPARAM>(e.edge), reinterpret_cast<LPARAM>(&r));
+        if (!Find(hwnd)) break;
+        SetWindowRectInternal(*w, r);
+        // The host takes the rectangle the program left, even when it equals the old one.
+        if (w->hostId && !w->hostState.fullscreen) {
+            RECT c = ClientRectOnScreen(*w);
+            host::Get().SetClientRect(w->hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+            w->hostState.client = c;
+        }
+        break;
+    }
+    case host::Event::Type::Moved: {
+        if (w->hostState.fullscreen) break;
+        Insets in = FrameInsets(w->style, w->exStyle, false);
+        RECT r = w->rect;
+        int width = r.right - r.left, height = r.bottom - r.top;
+        r.left = e.x - in.left;
+        r.top = e.y - in.top;
+        r.right = r.left + width;
+        r.bottom = r.top + height;
+        if (r.left == w->rect.left && r.top == w->rect.top) break;
+        w->hostState.client = RECT{e.x, e.y, e.x + (width - in.left - in.right), e.y + (height - in.top - in.bottom)};
+        SetWindowRectInternal(*w, r);
+        break;
+    }
+    case host::Event::Type::FocusGained:
+        ActiveSlot() = hwnd;
+        if (!Find(FocusSlot()) && !(w->style & WS_DISABLED)) SetFocus(hwnd);
+        break;
+    case host::Event::Type::FocusLost: break;
+    case host::Event::Type::DisplayChanged:
+        if (!InDisplayMode()) {
+            host::Desktop d = host::Get().GetDesktop();
+            for (HWND top : std::vector<HWND>(TopLevelWindows()))
+                if (Find(top))
+                    SendMessageA(top, WM_DISPLAYCHANGE, static_cast<WPARAM>(d.bitsPerPixel),
+                                 MAKELPARAM(d.width, d.height));
+        }
+        break;
+    case host::Event::Type::Exposed: RepresentAll(*w); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool KeyDown(int vk) { return vk >= 0 && vk < 256 && keyState[vk]; }
+void SetKeyState(int vk, bool down) {
+    if (vk >= 0 && vk < 256) keyState[vk] = down;
+}
+
+void PumpHostEvents() {
+    host::Backend& hb = host::Get();
+    host::Event e;
+    while (hb.PollEvent(&e)) {
+        Window* w = HostWindowById(e.window);
+        switch (e.type) {
+        case host::Event::Type::Key:
+            RouteKey(w, e);
+            break;
+        case host::Event::Type::MouseMove:
+        case host::Event::Type::MouseButton:
+            if (w) RouteMouse(w, e);
+            break;
+        case host::Event::Type::DisplayChanged:
+            if (w) {
+                HandleWindowEvent(w, e);
+            } else if (!TopLevelWindows().empty()) {
+                if (Window* any = Find(TopLevelWindows().front())) HandleWindowEvent(any, e);
+            }
+            break;
+        default:
+            if (w) HandleWindowEvent(w, e);
+            break;
+        }
+    }
+}
+
+void NoteWindowDestroyed(HWND window) {
+    if (buttonTarget == window) buttonTarget = nullptr;
+    auto& in = Input();
+    in.erase(std::remove_if(in.begin(), in.end(), [window](const MSG& m) { return m.hwnd == window; }), in.end());
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !Windows().Get(window)) return FALSE;
+    PostedQueue& q = Posted();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.messages.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    PostedQueue& q = Posted();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, 0, POINT{0, 0}});
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+    if (!msg) return FALSE;
+    FlushPresents();
+    PumpHostEvents();
+    {
+        PostedQueue& q = Posted();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
+            if (it->message != WM_QUIT && !Matches(*it, window, filterMin, filterMax)) continue;
+            if (it->message == WM_QUIT && window) continue;
+            *msg = *it;
+            msg->time = 0;
+            if (remove & PM_REMOVE) q.messages.erase(it);
+            return TRUE;
+        }
+    }
+    auto& in = Input();
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        if (!Matches(*it, window, filterMin, filterMax)) continue;
+        *msg = *it;
+        if (remove & PM_REMOVE) in.erase(it);
+        return TRUE;
+    }
+    if ((filterMin == 0 && filterMax == 0) || (WM_PAINT >= filterMin && WM_PAINT <= filterMax)) {
+        if (Window* w = NextWindowToPaint()) {
+            MSG m{w->handle, WM_PAINT, 0, 0, Now(), POINT{0, 0}};
+            if (Matches(m, window, 0, 0)) {
+                *msg = m;
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    while (!PeekMessageA(msg, window, filterMin, filterMax, PM_REMOVE)) Sleep(5);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = Windows().Get(window);
+    if (!w || !w->proc) return 0;
+    return w->proc(window, message, wParam, lParam);
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    Window* w = Find(msg->hwnd);
+    if (!w) return 0;
+    LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) {
+        // A window that does not paint would be asked again at once.
+        if (Window* again = Find(msg->hwnd); again && again->updatePending && !again->ncPending) {
+            again->updatePending = false;
+            again->update = RECT{0, 0, 0, 0};
+        }
+    }
+    return r;
+}

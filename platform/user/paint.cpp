@@ -1,0 +1,420 @@
+// Update regions, WM_PAINT, device contexts of windows, backing stores and
+// their presentation through the host, and blits onto the screen.
+//
+// A top-level window with a host window keeps a store of its client area; its
+// children paint into it, clipped to themselves. An owned popup keeps a store
+// of its whole window and is drawn over its owner's store when presented.
+#include <algorithm>
+
+#include "../gdi/gdi.h"
+#include "window.h"
+
+namespace user {
+namespace {
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (Empty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// a minus b, as up to four rectangles.
+void Subtract(const RECT& a, const RECT& b, std::vector<RECT>* out) {
+    RECT i = Intersect(a, b);
+    if (Empty(i)) {
+        out->push_back(a);
+        return;
+    }
+    if (a.top < i.top) out->push_back(RECT{a.left, a.top, a.right, i.top});
+    if (i.bottom < a.bottom) out->push_back(RECT{a.left, i.bottom, a.right, a.bottom});
+    if (a.left < i.left) out->push_back(RECT{a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right) out->push_back(RECT{i.right, i.top, a.right, i.bottom});
+}
+
+// The window that owns the store a window paints into, and where the store's
+// (0, 0) lies on the screen.
+Window* StoreOwner(Window& w, POINT* origin) {
+    Window* s = TopLevelOf(&w);
+    if (!s) return nullptr;
+    RECT r = HasHostWindow(*s) ? ClientRectOnScreen(*s) : WindowRectOnScreen(*s);
+    origin->x = r.left;
+    origin->y = r.top;
+    return s;
+}
+
+// The screen area a window may paint in: its rect, cut by every ancestor's client area.
+RECT VisibleArea(Window& w, bool client) {
+    RECT r = client ? ClientRectOnScreen(w) : WindowRectOnScreen(w);
+    for (Window* p = IsTopLevel(w) ? nullptr : Find(w.parent); p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
+        r = Intersect(r, ClientRectOnScreen(*p));
+    return r;
+}
+
+struct WindowDC {
+    HDC dc;
+    HWND window;
+    RECT screen;  // what it may have touched
+};
+std::vector<WindowDC>& OpenDCs() {
+    static std::vector<WindowDC> dcs;
+    return dcs;
+}
+
+// A DC over the store of w's top-level window, clipped to area (screen
+// coordinates) and, for WS_CLIPCHILDREN, outside the children.
+HDC MakeDC(Window& w, const RECT& area, bool client, RECT* touched) {
+    POINT origin{};
+    Window* s = StoreOwner(w, &origin);
+    if (!s || s->store.empty()) return nullptr;
+    RECT clip = Intersect(area, VisibleArea(w, client));
+    std::vector<RECT> rects{clip};
+    if (client && (w.style & WS_CLIPCHILDREN)) {
+        for (HWND ch : w.children) {
+            Window* c = Find(ch);
+            if (!c || !(c->style & WS_VISIBLE)) continue;
+            std::vector<RECT> next;
+            for (const RECT& r : rects) Subtract(r, WindowRectOnScreen(*c), &next);
+            rects.swap(next);
+        }
+    }
+    std::vector<RECT> local;
+    for (const RECT& r : rects)
+        if (!Empty(r)) local.push_back(Offset(r, -origin.x, -origin.y));
+    RECT base = client ? ClientRectOnScreen(w) : WindowRectOnScreen(w);
+    if (touched) *touched = clip;
+    if (local.empty()) local.push_back(RECT{0, 0, 0, 0});
+    return gdi::CreateBufferDC(s->store.view(), base.left - origin.x, base.top - origin.y, local.data(),
+                               static_cast<int>(local.size()));
+}
+
+Window* PresentationHost(Window& s) { return HasHostWindow(s) ? &s : Find(s.owner); }
+
+void AddDirty(Window& h, RECT r) {
+    const px::Buffer& b = h.store.view();
+    r = Intersect(r, RECT{0, 0, b.width, b.height});
+    if (Empty(r)) return;
+    host::Rect hr{r.left, r.top, r.right, r.bottom};
+    if (h.dirty.size() >= 16) {
+        host::Rect& u = h.dirty.front();
+        for (auto& d : h.dirty) {
+            u.left = std::min(u.left, d.left);
+            u.top = std::min(u.top, d.top);
+            u.right = std::max(u.right, d.right);
+            u.bottom = std::max(u.bottom, d.bottom);
+        }
+        h.dirty.resize(1);
+    }
+    h.dirty.push_back(hr);
+}
+
+bool HasVisiblePopups(const Window& h) {
+    for (HWND t : TopLevelWindows())
+        if (Window* p = Find(t); p && p->owner == h.handle && (p->style & WS_VISIBLE)) return true;
+    return false;
+}
+
+void Compose(Window& h) {
+    const px::Buffer& s = h.store.view();
+    if (h.compose.empty() || h.compose.view().width != s.width || h.compose.view().height != s.height ||
+        h.compose.view().format != s.format)
+        h.compose.Reset(s.width, s.height, s.format);
+    const px::Buffer& c = h.compose.view();
+    RECT hc = ClientRectOnScreen(h);
+    for (const host::Rect& d : h.dirty) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
+    for (HWND t : TopLevelWindows()) {
+        Window* p = Find(t);
+        if (!p || p->owner != h.handle || !(p->style & WS_VISIBLE) || p->store.empty()) continue;
+        RECT pr = Offset(WindowRectOnScreen(*p), -hc.left, -hc.top);
+        for (const host::Rect& d : h.dirty) {
+            RECT r = Intersect(pr, RECT{d.left, d.top, d.right, d.bottom});
+            if (Empty(r)) continue;
+            const px::Buffer& ps = p->store.view();
+            int w = std::min<int>(r.right - r.left, ps.width - (r.left - pr.left));
+            int hgt = std::min<int>(r.bottom - r.top, ps.height - (r.top - pr.top));
+            px::Copy(c, r.left, r.top, ps, r.left - pr.left, r.top - pr.top, w, hgt);
+        }
+    }
+}
+
+}  // namespace
+
+void ResizeStore(Window& w) {
+    int width = 0, height = 0;
+    if (HasHostWindow(w)) {
+        RECT c = ClientRectOnScreen(w);
+        width = c.right - c.left;
+        height = c.bottom - c.top;
+    } else if (IsTopLevel(w)) {
+        RECT r = WindowRectOnScreen(w);
+        width = r.right - r.left;
+        height = r.bottom - r.top;
+    } else {
+        return;
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const px::Buffer& b = w.store.view();
+    if (!w.store.empty() && b.width == width && b.height == height && b.format == ScreenFormat()) return;
+    w.store.Reset(width, height, ScreenFormat());
+    w.dirty.clear();
+    if (Window* h = PresentationHost(w)) MarkDirtyOnScreen(*h, WindowRectOnScreen(w));
+}
+
+void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children) {
+    RECT c = ClientRectOnScreen(w);
+    RECT full{0, 0, c.right - c.left, c.bottom - c.top};
+    RECT r = clientRect ? Intersect(*clientRect, full) : full;
+    if (!clientRect && (!HasHostWindow(w))) {
+        Insets in = FrameInsets(w.style, w.exStyle, !IsTopLevel(w));
+        if (in.left || in.top || in.right || in.bottom) w.ncPending = true;
+    }
+    if (!Empty(r) || !clientRect) {
+        w.update = Union(w.update, r);
+        w.updatePending = w.updatePending || !Empty(r) || w.ncPending;
+        if (erase) w.erasePending = true;
+    }
+    if (!children && (w.style & WS_CLIPCHILDREN)) return;
+    RECT screen = Offset(r, c.left, c.top);
+    for (HWND ch : w.children) {
+        Window* cw = Find(ch);
+        if (!cw) continue;
+        RECT cr = ClientRectOnScreen(*cw);
+        RECT hit = Intersect(screen, WindowRectOnScreen(*cw));
+        if (Empty(hit)) continue;
+        if (!clientRect) {
+            InvalidateWindow(*cw, nullptr, erase, true);
+        } else {
+            RECT local = Offset(hit, -cr.left, -cr.top);
+            InvalidateWindow(*cw, &local, erase, true);
+            cw->ncPending = true;
+        }
+    }
+}
+
+Window* NextWindowToPaint() {
+    for (HWND top : TopLevelWindows()) {
+        Window* t = Find(top);
+        if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || t->store.empty()) continue;
+        std::vector<Window*> stack{t};
+        while (!stack.empty()) {
+            Window* w = stack.back();
+            stack.pop_back();
+            if (!(w->style & WS_VISIBLE)) continue;
+            if (w->updatePending) return w;
+            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+                if (Window* c = Find(*it)) stack.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+void MarkDirtyOnScreen(Window& s, const RECT& screenRect) {
+    Window* h = PresentationHost(s);
+    if (!h || h->store.empty()) return;
+    RECT hc = ClientRectOnScreen(*h);
+    AddDirty(*h, Offset(screenRect, -hc.left, -hc.top));
+}
+
+void FlushPresents() {
+    for (HWND top : TopLevelWindows()) {
+        Window* h = Find(top);
+        if (!h || !h->hostId || h->dirty.empty() || !h->hostState.visible) continue;
+        if (HasVisiblePopups(*h)) {
+            Compose(*h);
+            host::Get().Present(h->hostId, h->compose.view(), h->dirty.data(), static_cast<int>(h->dirty.size()));
+        } else {
+            host::Get().Present(h->hostId, h->store.view(), h->dirty.data(), static_cast<int>(h->dirty.size()));
+        }
+        h->dirty.clear();
+    }
+}
+
+void UpdateHostWindow(Window& w) {
+    if (!IsTopLevel(w)) return;
+    if (!HasHostWindow(w)) {
+        // An owned popup shows through its owner's host window.
+        ResizeStore(w);
+        if (Window* owner = Find(w.owner)) MarkDirtyOnScreen(*owner, ClientRectOnScreen(*owner));
+        return;
+    }
+    Window::HostState& hs = w.hostState;
+    const bool visible = (w.style & WS_VISIBLE) != 0;
+    if (!w.hostId && !visible) return;
+    const bool fullscreen = InDisplayMode() && ExclusiveWindow() == w.handle;
+    const bool decorated = HasCaption(w.style) && !fullscreen;
+    RECT c = ClientRectOnScreen(w);
+    host::Backend& hb = host::Get();
+    if (!w.hostId) {
+        host::WindowDesc d;
+        d.title = w.text.c_str();
+        d.client = host::Rect{c.left, c.top, c.right, c.bottom};
+        d.decorated = decorated;
+        d.visible = false;
+        w.hostId = hb.CreateWindow(d);
+        if (!w.hostId) return;
+        hs = Window::HostState{};
+        hs.decorated = decorated;
+        hs.client = c;
+        hs.title = w.text;
+    }
+    ResizeStore(w);
+    if (hs.title != w.text) {
+        hb.SetTitle(w.hostId, w.text.c_str());
+        hs.title = w.text;
+    }
+    if (hs.fullscreen != fullscreen || (fullscreen && (hs.fullWidth != ScreenWidth() || hs.fullHeight != ScreenHeight()))) {
+        hb.SetFullscreen(w.hostId, fullscreen, ScreenWidth(), ScreenHeight());
+        hs.fullscreen = fullscreen;
+        hs.fullWidth = ScreenWidth();
+        hs.fullHeight = ScreenHeight();
+    }
+    if (hs.decorated != decorated) {
+        hb.SetDecorated(w.hostId, decorated);
+        hs.decorated = decorated;
+    }
+    if (!fullscreen && (hs.client.left != c.left || hs.client.top != c.top || hs.client.right != c.right ||
+                        hs.client.bottom != c.bottom)) {
+        hb.SetClientRect(w.hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+    }
+    hs.client = c;
+    if (hs.visible != visible) {
+        hb.Show(w.hostId, visible);
+        hs.visible = visible;
+        if (visible) {
+            w.dirty.clear();
+            AddDirty(w, RECT{0, 0, w.store.view().width, w.store.view().height});
+        }
+    }
+}
+
+void ReleaseHostWindow(Window& w) {
+    if (w.hostId) host::Get().DestroyWindow(w.hostId);
+    w.hostId = 0;
+}
+
+// The whole client area of a host window needs presenting again (the host lost it).
+void RepresentAll(Window& w) {
+    if (w.store.empty()) return;
+    w.dirty.clear();
+    AddDirty(w, RECT{0, 0, w.store.view().width, w.store.view().height});
+}
+
+HDC WindowDCFor(Window& w) {
+    RECT touched{};
+    HDC dc = MakeDC(w, WindowRectOnScreen(w), false, &touched);
+    if (dc) OpenDCs().push_back(WindowDC{dc, w.handle, touched});
+    return dc;
+}
+
+bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY) {
+    Window* t = InDisplayMode() ? Find(ExclusiveWindow()) : Find(clipWindow);
+    if (!t || !HasHostWindow(*t)) return false;
+    if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || t->store.empty()) return true;
+    RECT client = ClientRectOnScreen(*t);
+    RECT r = Intersect(dst, client);
+    if (!InDisplayMode()) r = Intersect(r, RECT{0, 0, ScreenWidth(), ScreenHeight()});
+    if (Empty(r)) return true;
+    int sx = srcX + (r.left - dst.left), sy = srcY + (r.top - dst.top);
+    int w = std::min<int>(r.right - r.left, src.width - sx);
+    int h = std::min<int>(r.bottom - r.top, src.height - sy);
+    if (w <= 0 || h <= 0 || sx < 0 || sy < 0) return true;
+    px::Copy(t->store.view(), r.left - client.left, r.top - client.top, src, sx, sy, w, h);
+    AddDirty(*t, RECT{r.left - client.left, r.top - client.top, r.left - client.left + w, r.top - client.top + h});
+    FlushPresents();
+    return true;
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    if (!window) {
+        // Every window of the program; nothing outside it.
+        for (HWND top : std::vector<HWND>(TopLevelWindows()))
+            if (Window* w = Find(top)) InvalidateWindow(*w, nullptr, erase != FALSE, true);
+        return TRUE;
+    }
+    Window* w = Find(window);
+    if (!w) return FALSE;
+    InvalidateWindow(*w, rect, erase != FALSE, false);
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND window, const RECT*) {
+    Window* w = Find(window);
+    if (!w) return FALSE;
+    w->updatePending = false;
+    w->erasePending = false;
+    w->update = RECT{0, 0, 0, 0};
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    Window* w = Find(window);
+    if (!w || !paint) return nullptr;
+    if (w->ncPending) {
+        w->ncPending = false;
+        SendMessageA(window, WM_NCPAINT, 1, 0);
+        if (!Find(window)) return nullptr;
+    }
+    RECT c = ClientRectOnScreen(*w);
+    RECT area = Offset(w->update, c.left, c.top);
+    *paint = PAINTSTRUCT{};
+    paint->rcPaint = w->update;
+    bool erase = w->erasePending;
+    w->updatePending = false;
+    w->erasePending = false;
+    w->update = RECT{0, 0, 0, 0};
+    RECT touched{};
+    HDC dc = MakeDC(*w, area, true, &touched);
+    w->paintRect = touched;
+    paint->hdc = dc;
+    if (dc && erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    Window* w = Find(window);
+    if (paint && paint->hdc) gdi::ReleaseBufferDC(paint->hdc);
+    if (!w) return FALSE;
+    if (Window* s = TopLevelOf(w)) MarkDirtyOnScreen(*s, w->paintRect);
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND window) {
+    if (!window) return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    Window* w = Find(window);
+    if (!w) return nullptr;
+    RECT touched{};
+    HDC dc = MakeDC(*w, ClientRectOnScreen(*w), true, &touched);
+    if (dc) OpenDCs().push_back(WindowDC{dc, window, touched});
+    return dc;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc) {
+    if (!dc) return 0;
+    auto& open = OpenDCs();
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        if (it->dc != dc) continue;
+        WindowDC d = *it;
+        open.erase(it);
+        gdi::ReleaseBufferDC(dc);
+        if (Window* w = Find(d.window))
+            if (Window* s = TopLevelOf(w)) MarkDirtyOnScreen(*s, d.screen);
+        return 1;
+    }
+    if (!window) return DeleteDC(dc) ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The screen: the desktop in windowed mode, or 640 x 480 at a depth while a
+// window holds the display exclusively. Nothing here changes the machine's
+// real display mode; the host shows the exclusive window full-screen.
+#include <atomic>
+
+#include "window.h"
+
+namespace user {
+namespace {
+
+struct Screen {
+    HWND exclusive = nullptr;
+    bool modeSet = false;
+    int width = 0, height = 0;
+    px::Format format = px::Format::BGRX32;
+    std::atomic<uint32_t> lossCount{0};
+};
+
+Screen& State() {
+    static Screen s;
+    return s;
+}
+
+void BroadcastDisplayChange() {
+    LPARAM size = MAKELPARAM(ScreenWidth(), ScreenHeight());
+    WPARAM bits = static_cast<WPARAM>(px::BitsPerPixel(ScreenFormat()));
+    for (HWND top : std::vector<HWND>(TopLevelWindows()))
+        if (Find(top)) SendMessageA(top, WM_DISPLAYCHANGE, bits, size);
+}
+
+// Every top-level store follows the screen's format.
+void ReformatStores() {
+    for (HWND top : TopLevelWindows())
+        if (Window* w = Find(top)) {
+            ResizeStore(*w);
+            InvalidateWindow(*w, nullptr, true, true);
+        }
+}
+
+}  // namespace
+
+px::Format ScreenFormat() { return State().modeSet ? State().format : px::Format::BGRX32; }
+
+int ScreenWidth() { return State().modeSet ? State().width : host::Get().GetDesktop().width; }
+
+int ScreenHeight() { return State().modeSet ? State().height : host::Get().GetDesktop().height; }
+
+void SetExclusiveWindow(HWND window) {
+    Screen& s = State();
+    if (s.exclusive == window) return;
+    if (s.modeSet && !window) RestoreDisplayMode();
+    s.exclusive = window;
+}
+
+HWND ExclusiveWindow() { return Find(State().exclusive) ? State().exclusive : nullptr; }
+
+bool SetDisplayMode(int width, int height, int bitsPerPixel) {
+    Screen& s = State();
+    Window* w = Find(s.exclusive);
+    if (!w || width <= 0 || height <= 0) return false;
+    if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    if (!host::Get().AcceptsFullscreenDepth(bitsPerPixel)) return false;
+    s.modeSet = true;
+    s.width = width;
+    s.height = height;
+    s.format = static_cast<px::Format>(bitsPerPixel);
+    s.lossCount.fetch_add(1, std::memory_order_relaxed);
+    // The exclusive window covers the new screen, as the system arranges it.
+    SetWindowRectInternal(*w, RECT{0, 0, width, height});
+    UpdateHostWindow(*w);
+    ReformatStores();
+    BroadcastDisplayChange();
+    return true;
+}
+
+void RestoreDisplayMode() {
+    Screen& s = State();
+    if (!s.modeSet) return;
+    s.modeSet = false;
+    s.lossCount.fetch_add(1, std::memory_order_relaxed);
+    if (Window* w = Find(s.exclusive)) UpdateHostWindow(*w);
+    ReformatStores();
+    BroadcastDisplayChange();
+}
+
+bool InDisplayMode() { return State().modeSet; }
+
+bool DisplayLost() {
+    Window* w = Find(State().exclusive);
+    return State().modeSet && w && (w->style & WS_MINIMIZE);
+}
+
+uint32_t DisplayLossCount() { return State().lossCount.load(std::memory_order_relaxed); }
+
+void NoteMinimized(Window& w, bool minimized) {
+    if (minimized && w.handle == State().exclusive && State().modeSet)
+        State().lossCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace user

@@ -1,0 +1,41 @@
+// user/: windows, classes, the message queue, input routing, DefWindowProc,
+// dialogs and the dialog manager, BUTTON and STATIC, accelerators and the
+// message box. This header is what its neighbours (ddraw/, gdi/) may use; the
+// rest of the room is private to it.
+#pragma once
+
+#include "../host/pixels.h"
+#include "../win32.h"
+
+namespace user {
+
+// The screen: the desktop in windowed mode (32 bits per pixel), or 640 x 480
+// at the accepted depth while a window holds the display exclusively.
+px::Format ScreenFormat();
+int ScreenWidth();
+int ScreenHeight();
+
+// The cooperative level: the window that holds the display, or none.
+bool IsWindowHandle(HWND window);
+void SetExclusiveWindow(HWND window);  // null: normal cooperative level
+HWND ExclusiveWindow();
+// Switches the exclusive window to width x height at a depth; false when the
+// host refuses that depth.
+bool SetDisplayMode(int width, int height, int bitsPerPixel);
+void RestoreDisplayMode();
+bool InDisplayMode();
+// While the exclusive window is minimised or has lost the display, video
+// surfaces are lost; the count grows each time the display is lost.
+bool DisplayLost();
+uint32_t DisplayLossCount();
+
+// A block copy onto the screen (the primary surface): dst is in screen
+// coordinates; it lands in the backing store of clipWindow (windowed) or of
+// the exclusive window (full-screen), clipped to that window's client area.
+// False when there is no window to land in.
+bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY);
+
+// The state of a key or mouse button as the last input message left it.
+bool KeyDown(int vk);
+
+}  // namespace user

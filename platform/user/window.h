@@ -1,0 +1,155 @@
+// Private to user/: the window object, classes, and the helpers that the
+// room's files share. All of it lives on the thread that owns the windows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../host/host.h"
+#include "../host/pixels.h"
+#include "../kernel/kernel.h"
+#include "../win32.h"
+#include "user.h"
+
+namespace user {
+
+struct WindowClass {
+    std::string name;  // as registered; matched without regard to case
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+// Per-control state of the built-in classes (BUTTON, STATIC, dialogs).
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    const WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // children only
+    HWND owner = nullptr;   // top-level windows only
+    int id = 0;             // control id of a child
+    HINSTANCE instance = nullptr;
+    std::string text;
+    LONG_PTR userData = 0;
+    HFONT font = nullptr;
+
+    RECT rect = {0, 0, 0, 0};  // window rect: screen (top-level) or parent client coordinates
+    bool minimized = false;
+    bool maximized = false;
+    RECT restoreRect = {0, 0, 0, 0};
+
+    // Painting.
+    bool updatePending = false;
+    bool erasePending = false;
+    RECT update = {0, 0, 0, 0};  // client coordinates
+
+    // A top-level window that is shown has a host window (or, owned, is drawn
+    // into its owner's) and a backing store of its client area.
+    host::WindowId hostId = 0;
+    px::OwnedBuffer store;  // client area (with host window) or whole window (owned popup)
+    px::OwnedBuffer compose;  // the store with owned popups drawn over it, for presentation
+    std::vector<host::Rect> dirty;  // store coordinates, waiting for presentation
+    struct HostState {
+        bool visible = false, fullscreen = false, decorated = true;
+        int fullWidth = 0, fullHeight = 0;
+        RECT client = {0, 0, 0, 0};
+        std::string title;
+    } hostState;
+    bool ncPending = false;  // the non-client frame needs drawing (layer-drawn frames)
+    RECT paintRect = {0, 0, 0, 0};  // screen rect being painted between BeginPaint and EndPaint
+    bool destroying = false;
+
+    std::vector<HWND> children;  // creation order; the last is on top
+    std::unique_ptr<ControlData> control;
+
+    // Dialogs.
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR msgResult = 0;
+    bool isDialog = false;
+};
+
+Window* Find(HWND window);
+kernel::HandleTable<Window>& Windows();
+const WindowClass* FindClass(const char* name);
+
+// Frame metrics, one set for GetSystemMetrics, AdjustWindowRect and GetWindowRect.
+constexpr int kCaptionHeight = 19;  // includes the line under the caption
+constexpr int kBorder = 1;
+constexpr int kDialogFrame = 3;
+constexpr int kSizingFrame = 4;
+constexpr int kEdge = 2;
+struct Insets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets FrameInsets(DWORD style, DWORD exStyle, bool child);
+bool HasCaption(DWORD style);
+bool IsTopLevel(const Window& w);
+bool HasHostWindow(const Window& w);
+
+// Geometry. Client rect in screen coordinates; window rect in screen coordinates.
+RECT ClientRectOnScreen(const Window& w);
+RECT WindowRectOnScreen(const Window& w);
+Window* TopLevelOf(Window* w);       // the top-level ancestor (itself if top-level)
+Window* HostTopLevelOf(Window* w);   // the window whose host window shows w
+bool IsVisibleChain(const Window& w);  // visible, and all its ancestors too
+
+// Window bookkeeping (window.cpp).
+std::vector<HWND>& TopLevelWindows();  // creation order
+HWND& FocusSlot();
+HWND& ActiveSlot();
+HWND& CaptureSlot();
+void SetWindowRectInternal(Window& w, const RECT& r);  // moves and sizes, with WM_MOVE and WM_SIZE
+
+// The display (screen.cpp): a minimised exclusive window loses the display.
+void NoteMinimized(Window& w, bool minimized);
+
+// Painting and presentation (paint.cpp).
+void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children);
+void UpdateHostWindow(Window& w);  // create, show, hide, move the host window to match
+void MarkDirtyOnScreen(Window& hostTop, const RECT& screenRect);
+void FlushPresents();
+void ReleaseHostWindow(Window& w);
+void ResizeStore(Window& w);
+Window* NextWindowToPaint();
+HDC WindowDCFor(Window& w);  // a DC over the whole window, for its frame; ReleaseDC gives it back
+void RepresentAll(Window& w);
+
+// Messages (message.cpp).
+void PumpHostEvents();
+void NoteWindowDestroyed(HWND window);
+bool ModalLoopEnded();  // (unused by the core)
+void SetKeyState(int vk, bool down);
+
+// Non-client drawing (defwnd.cpp).
+void PaintNonClient(Window& w, HDC windowDC);
+void SendSize(Window& w);
+
+// Dialog manager hooks (dialog.cpp): the default dialog procedure behaviour.
+LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+
+// CreateWindowEx without the injected failure, for windows that the layer
+// makes itself (dialog controls, message boxes).
+HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+
+// Registration of the built-in classes (BUTTON, STATIC, #32770).
+void RegisterSystemClasses();
+WindowClass* RegisterClassInternal(const WindowClass& wc);
+
+// The modal-window bookkeeping of DialogBoxParam and MessageBox.
+struct ModalState {
+    bool ended = false;
+    INT_PTR result = 0;
+};
+
+}  // namespace user

@@ -1,0 +1,764 @@
+#!/usr/bin/env python3
+"""Draws every bitmap and icon of res/ and writes them as .bmp and .ico files.
+
+The art is drawn here as small RGB canvases, then stored in the depth and
+compression the resource list asks for: 8-bit (run-length encoded or not) and
+4-bit bitmaps with the full colour table of their depth, icons with an XOR
+image and a 1-bit AND mask. Standard library only; the output is the same on
+every run.
+
+    tools/make_art.py [--out res] [--png DIR]
+
+--png also writes each picture as a PNG, scaled 8x (icons over a
+checkerboard, so the mask shows), for looking at.
+"""
+
+import argparse
+import math
+import os
+import struct
+import zlib
+
+# ------------------------------------------------------------------ canvas
+
+
+class Canvas:
+    def __init__(self, w, h, fill=(0, 0, 0)):
+        self.w, self.h = w, h
+        self.px = [[fill] * w for _ in range(h)]
+        self.mask = [[True] * w for _ in range(h)]  # opaque
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+            self.mask[y][x] = True
+
+    def get(self, x, y):
+        return self.px[y][x]
+
+    def rect(self, x0, y0, x1, y1, c):
+        """Filled, x1/y1 inclusive."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def hline(self, x0, x1, y, c):
+        self.rect(min(x0, x1), y, max(x0, x1), y, c)
+
+    def vline(self, x, y0, y1, c):
+        self.rect(x, min(y0, y1), x, max(y0, y1), c)
+
+    def clear(self):
+        self.mask = [[False] * self.w for _ in range(self.h)]
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+class Lcg:
+    """A fixed generator, so the art never changes between runs."""
+
+    def __init__(self, seed):
+        self.s = seed & 0xFFFFFFFF
+
+    def next(self):
+        self.s = (self.s * 1103515245 + 12345) & 0xFFFFFFFF
+        return (self.s >> 16) & 0x7FFF
+
+    def uniform(self, a, b):
+        return a + (b - a) * self.next() / 32767.0
+
+    def randint(self, a, b):
+        return a + self.next() % (b - a + 1)
+
+
+# ------------------------------------------------------------- palettes
+
+# The sixteen colours of the standard 4-bit palette.
+VGA16 = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+
+
+def nearest(pal, c):
+    best, bestd = 0, None
+    for i, p in enumerate(pal):
+        d = (p[0] - c[0]) ** 2 + (p[1] - c[1]) ** 2 + (p[2] - c[2]) ** 2
+        if bestd is None or d < bestd:
+            best, bestd = i, d
+    return best
+
+
+def median_cut(colours, n):
+    """colours: {rgb: count}. Returns up to n palette colours."""
+    boxes = [sorted(colours.items())]
+
+    def spread(box):
+        rng = [max(c[0][i] for c in box) - min(c[0][i] for c in box) for i in range(3)]
+        return max(rng), rng.index(max(rng))
+
+    while len(boxes) < n:
+        cands = [(spread(b)[0] * sum(c[1] for c in b), i) for i, b in enumerate(boxes) if len(b) > 1]
+        if not cands:
+            break
+        _, i = max(cands)
+        box = boxes.pop(i)
+        ch = spread(box)[1]
+        box.sort(key=lambda c: (c[0][ch], c[0]))
+        total = sum(c[1] for c in box)
+        acc, cut = 0, 1
+        for k, c in enumerate(box):
+            acc += c[1]
+            if acc * 2 >= total:
+                cut = max(1, min(len(box) - 1, k + 1))
+                break
+        boxes.insert(i, box[cut:])
+        boxes.insert(i, box[:cut])
+    pal = []
+    for b in boxes:
+        t = sum(c[1] for c in b)
+        pal.append(tuple(int(round(sum(c[0][i] * c[1] for c in b) / t)) for i in range(3)))
+    return pal
+
+
+def index_canvas(cv, pal=None, depth=8):
+    """Maps the canvas onto a palette; returns (palette padded to 2^depth, rows of indices)."""
+    size = 1 << depth
+    if pal is None:
+        counts = {}
+        for y in range(cv.h):
+            for x in range(cv.w):
+                if cv.mask[y][x]:
+                    counts[cv.px[y][x]] = counts.get(cv.px[y][x], 0) + 1
+        if len(counts) <= size:
+            pal = sorted(counts)
+        else:
+            pal = median_cut(counts, size)
+    pal = list(pal)
+    cache = {}
+    rows = []
+    for y in range(cv.h):
+        row = []
+        for x in range(cv.w):
+            if not cv.mask[y][x]:
+                row.append(0)
+                continue
+            c = cv.px[y][x]
+            if c not in cache:
+                cache[c] = nearest(pal, c)
+            row.append(cache[c])
+        rows.append(row)
+    # Transparent pixels of an icon are index 0, which must be black.
+    pal += [(0, 0, 0)] * (size - len(pal))
+    return pal, rows
+
+
+# ----------------------------------------------------------- file formats
+
+BI_RGB, BI_RLE8 = 0, 1
+
+
+def pack_rows(rows, depth, width):
+    """Bottom-up, each row padded to 4 bytes."""
+    out = bytearray()
+    stride = ((width * depth + 31) // 32) * 4
+    for row in reversed(rows):
+        line = bytearray()
+        if depth == 8:
+            line = bytearray(row)
+        elif depth == 4:
+            for i in range(0, width, 2):
+                hi = row[i]
+                lo = row[i + 1] if i + 1 < width else 0
+                line.append((hi << 4) | lo)
+        elif depth == 1:
+            for i in range(0, width, 8):
+                b = 0
+                for k in range(8):
+                    if i + k < width and row[i + k]:
+                        b |= 0x80 >> k
+                line.append(b)
+        line += b"\0" * (stride - len(line))
+        out += line
+    return bytes(out)
+
+
+def rle8(rows):
+    """8-bit run-length encoding, bottom-up: runs of equal bytes as (count,
+    value), other stretches as absolute runs (0, count, bytes, word padding),
+    an end-of-line after each row and an end-of-bitmap at the end."""
+    out = bytearray()
+    for row in reversed(rows):
+        i, n = 0, len(row)
+        while i < n:
+            run = 1
+            while i + run < n and run < 255 and row[i + run] == row[i]:
+                run += 1
+            if run >= 2:
+                out += bytes([run, row[i]])
+                i += run
+                continue
+            # Literal stretch up to the next pair of equal bytes.
+            j = i
+            while j < n and j - i < 255 and not (j + 1 < n and row[j] == row[j + 1]):
+                j += 1
+            lit = row[i:j]
+            if len(lit) >= 3:
+                out += bytes([0, len(lit)]) + bytes(lit)
+                if len(lit) % 2:
+                    out += b"\0"
+            else:
+                for v in lit:
+                    out += bytes([1, v])
+            i = j
+        out += b"\0\0"
+    out += b"\0\1"
+    return bytes(out)
+
+
+def info_header(w, h, depth, compression, image_size, colours):
+    return struct.pack("<IiiHHIIiiII", 40, w, h, 1, depth, compression, image_size, 2835, 2835, colours, 0)
+
+
+def palette_bytes(pal):
+    return b"".join(bytes([b, g, r, 0]) for (r, g, b) in pal)
+
+
+def write_bmp(path, cv, depth, rle=False, pal=None):
+    pal, rows = index_canvas(cv, pal, depth)
+    bits = rle8(rows) if rle else pack_rows(rows, depth, cv.w)
+    header = info_header(cv.w, cv.h, depth, BI_RLE8 if rle else BI_RGB, len(bits), 0)
+    body = header + palette_bytes(pal) + bits
+    offset = 14 + len(header) + len(pal) * 4
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, offset) + body)
+
+
+def icon_image(cv, depth, pal=None):
+    if depth == 1:
+        pal = [(0, 0, 0), (255, 255, 255)]
+    pal, rows = index_canvas(cv, pal, depth)
+    xor = pack_rows(rows, depth, cv.w)
+    androws = [[0 if cv.mask[y][x] else 1 for x in range(cv.w)] for y in range(cv.h)]
+    andbits = pack_rows(androws, 1, cv.w)
+    header = info_header(cv.w, cv.h * 2, depth, BI_RGB, len(xor) + len(andbits), 0)
+    return header + palette_bytes(pal) + xor + andbits
+
+
+def write_ico(path, images):
+    """images: [(canvas, depth, palette or None)]."""
+    datas = [icon_image(cv, d, p) for cv, d, p in images]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for (cv, d, _), data in zip(images, datas):
+        colours = 0 if d >= 8 else 1 << d
+        out += struct.pack("<BBBBHHII", cv.w % 256, cv.h % 256, colours, 0, 1, d, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(datas))
+
+
+def write_png(path, cv, scale=8, icon=False):
+    rows = []
+    for y in range(cv.h * scale):
+        line = bytearray(b"\0")
+        for x in range(cv.w * scale):
+            sx, sy = x // scale, y // scale
+            if cv.mask[sy][sx]:
+                line += bytes(cv.px[sy][sx])
+            else:
+                line += bytes((200, 200, 200) if ((x // 4 + y // 4) % 2) else (240, 240, 240))
+        rows.append(bytes(line))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    ihdr = struct.pack(">IIBBBBB", cv.w * scale, cv.h * scale, 8, 2, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+    with open(path, "wb") as f:
+        f.write(data + chunk(b"IEND", b""))
+
+
+# ------------------------------------------------------------------- art
+
+
+def stress():
+    """The top-left corner of a window, trembling: grey echoes of its edges
+    above and left of it, on a pale lavender ground."""
+    lav = (222, 218, 242)
+    cv = Canvas(56, 30, lav)
+    # Faint diagonal texture in the ground.
+    for y in range(cv.h):
+        for x in range(cv.w):
+            if (x + y) % 4 == 0:
+                cv.set(x, y, (214, 209, 236))
+    wx, wy = 16, 10
+    # Echoes: outlines of the corner, shifted up-left, fading into the ground.
+    for k, shade in ((3, (150, 150, 160)), (2, (172, 172, 184)), (1, (196, 194, 212))):
+        ex, ey = wx - 4 * k, wy - 3 * k
+        cv.hline(ex, cv.w - 1, ey, shade)
+        cv.vline(ex, ey, cv.h - 1, shade)
+        cv.hline(ex + 1, cv.w - 1, ey + 1, mix(shade, lav, 0.5))
+        cv.vline(ex + 1, ey + 1, cv.h - 1, mix(shade, lav, 0.5))
+    # The window: raised frame, grey body.
+    grey, light, white, dark, black = (192, 192, 192), (223, 223, 223), (255, 255, 255), (128, 128, 128), (0, 0, 0)
+    cv.rect(wx, wy, cv.w - 1, cv.h - 1, grey)
+    cv.hline(wx, cv.w - 1, wy, light)
+    cv.vline(wx, wy, cv.h - 1, light)
+    cv.hline(wx + 1, cv.w - 1, wy + 1, white)
+    cv.vline(wx + 1, wy + 1, cv.h - 1, white)
+    # Title bar: dark blue shading to light blue.
+    tx0, ty0, ty1 = wx + 3, wy + 3, wy + 8
+    for x in range(tx0, cv.w):
+        c = mix((0, 0, 128), (16, 132, 208), (x - tx0) / (cv.w - 1 - tx0))
+        cv.vline(x, ty0, ty1, c)
+    # System menu box and a few letters of a caption.
+    cv.rect(tx0 + 1, ty0 + 1, tx0 + 4, ty1 - 1, grey)
+    cv.hline(tx0 + 1, tx0 + 4, ty0 + 1, white)
+    cv.vline(tx0 + 1, ty0 + 1, ty1 - 1, white)
+    cv.rect(tx0 + 2, ty0 + 2, tx0 + 3, ty0 + 3, (0, 0, 128))
+    caption = ["##.#.##..###.#", "#..#.#.#.#...#", "##.#.##..##..#", "#..#.#.#.#...#", "#..#.#.#.###.#"]
+    for r, line in enumerate(caption):
+        for c, ch in enumerate(line):
+            if ch == "#" and tx0 + 7 + c < cv.w:
+                cv.set(tx0 + 7 + c, ty0 + r, white)
+    # Inner frame: a sunken panel in the body.
+    ix, iy = wx + 5, ty1 + 4
+    cv.hline(ix, cv.w - 1, iy, dark)
+    cv.vline(ix, iy, cv.h - 1, dark)
+    cv.hline(ix + 1, cv.w - 1, iy + 1, black)
+    cv.vline(ix + 1, iy + 1, cv.h - 1, black)
+    cv.rect(ix + 2, iy + 2, cv.w - 1, cv.h - 1, white)
+    cv.hline(ix + 4, ix + 20, iy + 4, (160, 160, 160))
+    cv.hline(ix + 4, ix + 14, iy + 6, (160, 160, 160))
+    return cv
+
+
+def blur():
+    """Out-of-focus leaves: soft green discs, smeared, with a reddish-brown
+    blot in the middle."""
+    w, h = 55, 29
+    rnd = Lcg(1234)
+    img = [[[40.0, 80.0, 30.0] for _ in range(w)] for _ in range(h)]
+    greens = [(34, 92, 26), (70, 140, 40), (110, 170, 60), (52, 120, 44), (150, 196, 80), (24, 70, 30), (90, 150, 70)]
+    for _ in range(70):
+        cx, cy = rnd.uniform(-3, w + 3), rnd.uniform(-3, h + 3)
+        rx, ry = rnd.uniform(2.5, 6.5), rnd.uniform(1.8, 4.0)
+        ang = rnd.uniform(0, math.pi)
+        col = greens[rnd.next() % len(greens)]
+        ca, sa = math.cos(ang), math.sin(ang)
+        for y in range(max(0, int(cy - 8)), min(h, int(cy + 9))):
+            for x in range(max(0, int(cx - 8)), min(w, int(cx + 9))):
+                dx, dy = x - cx, y - cy
+                u, v = (dx * ca + dy * sa) / rx, (-dx * sa + dy * ca) / ry
+                d = u * u + v * v
+                if d < 1.0:
+                    a = 0.85 * (1 - d * 0.6)
+                    p = img[y][x]
+                    for i in range(3):
+                        p[i] = p[i] * (1 - a) + col[i] * a
+    # The blot.
+    for y in range(h):
+        for x in range(w):
+            dx, dy = (x - 27.5) / 8.0, (y - 14.0) / 5.5
+            d = dx * dx + dy * dy
+            if d < 1.6:
+                a = max(0.0, min(1.0, 1.25 - d * 0.8))
+                p = img[y][x]
+                blot = (150, 62, 34) if d < 0.5 else (120, 58, 30)
+                for i in range(3):
+                    p[i] = p[i] * (1 - a) + blot[i] * a
+
+    def box(src, rx, ry):
+        out = [[[0.0] * 3 for _ in range(w)] for _ in range(h)]
+        for y in range(h):
+            for x in range(w):
+                acc, n = [0.0] * 3, 0
+                for yy in range(max(0, y - ry), min(h, y + ry + 1)):
+                    for xx in range(max(0, x - rx), min(w, x + rx + 1)):
+                        for i in range(3):
+                            acc[i] += src[yy][xx][i]
+                        n += 1
+                out[y][x] = [a / n for a in acc]
+        return out
+
+    img = box(img, 2, 1)
+    img = box(img, 1, 1)
+    cv = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            cv.set(x, y, tuple(max(0, min(255, int(round(c)))) for c in img[y][x]))
+    return cv
+
+
+def water():
+    """Light blue drops and falling streaks on dark blue."""
+    w, h = 55, 29
+    cv = Canvas(w, h)
+    for y in range(h):
+        cv.hline(0, w - 1, y, mix((0, 8, 72), (0, 28, 120), y / (h - 1)))
+    head, mid, pale = (150, 210, 255), (80, 150, 230), (220, 240, 255)
+
+    def streak(x, y, length):
+        for k in range(length):
+            t = k / max(1, length)
+            c = mix(mid, (0, 30, 110), t)
+            cv.set(x, y - 1 - k, c)
+        drop(x, y)
+
+    def drop(x, y):
+        cv.set(x, y, head)
+        cv.set(x - 1, y + 1, mid)
+        cv.set(x, y + 1, head)
+        cv.set(x + 1, y + 1, mid)
+        cv.set(x, y + 2, mid)
+        cv.set(x - 1, y, (40, 100, 190))
+        cv.set(x + 1, y, (40, 100, 190))
+        cv.set(x, y - 1, mid)
+        cv.set(x, y + 1, pale)
+
+    for x, y, n in ((4, 17, 9), (11, 7, 6), (17, 23, 14), (25, 12, 8), (31, 20, 5), (38, 9, 7),
+                    (44, 24, 12), (50, 14, 9)):
+        streak(x, y, n)
+    for x, y in ((8, 25), (21, 4), (34, 26), (47, 4), (28, 2), (14, 15), (53, 26)):
+        drop(x, y)
+    # Small splashes at the bottom.
+    for x in (17, 44):
+        cv.set(x - 2, h - 1, mid)
+        cv.set(x + 2, h - 1, mid)
+    return cv
+
+
+WORM_PAL = [
+    (0, 0, 0), (128, 128, 128), (192, 192, 192), (160, 160, 160),
+    (0, 0, 255), (255, 140, 0), (160, 0, 200), (0, 180, 0),
+    (255, 255, 255), (255, 230, 0), (96, 96, 96), (0, 0, 128),
+    (176, 176, 176), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+]
+
+
+def worm():
+    """A grey field crossed by thin coloured trails with right-angled turns,
+    and one blue diagonal."""
+    w, h = 53, 29
+    cv = Canvas(w, h, (192, 192, 192))
+    # A faint grain, so the field reads as a picture.
+    for y in range(h):
+        for x in range(w):
+            if (x * 7 + y * 13) % 23 == 0:
+                cv.set(x, y, (176, 176, 176))
+
+    def path(c, x, y, moves):
+        cv.set(x, y, c)
+        for d, n in moves:
+            dx, dy = {"r": (1, 0), "l": (-1, 0), "u": (0, -1), "d": (0, 1)}[d]
+            for _ in range(n):
+                x, y = x + dx, y + dy
+                cv.set(x, y, c)
+
+    blue = (0, 0, 255)
+    for k in range(30):  # the diagonal, in steps
+        cv.set(3 + k * 3 // 2, 1 + k * 9 // 10, blue)
+        cv.set(4 + k * 3 // 2, 1 + k * 9 // 10, blue)
+    path((255, 140, 0), 0, 5, [("r", 9), ("d", 6), ("r", 14), ("u", 9), ("r", 8)])
+    path((160, 0, 200), 52, 24, [("l", 12), ("u", 7), ("l", 10), ("d", 4), ("l", 12)])
+    path((0, 180, 0), 30, 28, [("u", 5), ("r", 6), ("u", 8), ("r", 9), ("u", 4), ("r", 7)])
+    path((255, 255, 255), 6, 28, [("u", 7), ("r", 5), ("u", 3)])
+    path((255, 230, 0), 40, 0, [("d", 3), ("l", 7), ("d", 6), ("l", 4)])
+    path((255, 230, 0), 47, 10, [("r", 2), ("d", 8), ("l", 3)])
+    return cv
+
+
+SPLIT_PAL = VGA16
+
+
+def start_button():
+    w, h = 58, 27
+    silver, white, grey, black = (192, 192, 192), (255, 255, 255), (128, 128, 128), (0, 0, 0)
+    cv = Canvas(w, h, silver)
+    cv.hline(0, w - 1, 0, silver)
+    cv.hline(0, w - 1, 1, white)
+    # The raised button.
+    x0, y0, x1, y1 = 2, 4, 55, 23
+    cv.rect(x0, y0, x1, y1, silver)
+    cv.hline(x0, x1, y0, white)
+    cv.vline(x0, y0, y1, white)
+    cv.hline(x0, x1, y1, black)
+    cv.vline(x1, y0, y1, black)
+    cv.hline(x0 + 1, x1 - 1, y1 - 1, grey)
+    cv.vline(x1 - 1, y0 + 1, y1 - 1, grey)
+    # The flag: four waving panes with a trail on the left.
+    fx, fy = 7, 8
+    wave = [1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2]
+    panes = [((255, 0, 0), 0, 0), ((0, 128, 0), 6, 0), ((0, 0, 255), 0, 6), ((255, 255, 0), 6, 6)]
+    for col, px, py in panes:
+        for i in range(5):
+            x = fx + px + i
+            top = fy + py + wave[px + i]
+            cv.rect(x, top, x, top + 4, col)
+    for ty in (fy + 1, fy + 3, fy + 7, fy + 9):
+        cv.set(fx - 2, ty + 1, black)
+        cv.set(fx - 4, ty + 1, black)
+    # "Start", bold italic.
+    glyphs = {
+        "S": [".###.", "#...#", "#....", ".###.", "....#", "....#", "#...#", ".###."],
+        "t": ["....", ".#..", ".#..", "####", ".#..", ".#..", ".#..", "..##"],
+        "a": [".....", ".....", ".###.", "....#", ".####", "#...#", "#..##", ".##.#"],
+        "r": ["....", "....", "#.##", "##..", "#...", "#...", "#...", "#..."],
+    }
+    x = 22
+    for ch in "Start":
+        g = glyphs[ch]
+        for r, line in enumerate(g):
+            slant = (7 - r) // 3
+            for c, on in enumerate(line):
+                if on == "#":
+                    cv.set(x + c + slant, 10 + r, black)
+                    cv.set(x + c + slant + 1, 10 + r, black)
+        x += len(g[0]) + 2
+    return cv
+
+
+def split():
+    """The start button cut into horizontal slices shifted against each other."""
+    src = start_button()
+    cv = Canvas(src.w, src.h, (192, 192, 192))
+    bands = [(0, 5, 0), (5, 9, 2), (9, 13, -3), (13, 18, 2), (18, 23, -2), (23, 27, 1)]
+    for y0, y1, shift in bands:
+        for y in range(y0, y1):
+            for x in range(src.w):
+                sx = x - shift
+                cv.set(x, y, src.get(sx, y) if 0 <= sx < src.w else (128, 128, 128))
+    return cv
+
+
+BLUEDEATH_PAL = [
+    (0, 0, 0), (0, 0, 170), (0, 0, 128), (170, 170, 170),
+    (200, 200, 200), (250, 250, 250), (128, 128, 128), (85, 85, 255),
+    (192, 192, 192), (255, 255, 255), (0, 0, 255), (64, 64, 64),
+    (170, 0, 0), (0, 170, 0), (170, 170, 0), (0, 170, 170),
+]
+
+
+def bluedeath():
+    """A blue field with a light grey title bar and rows of grey and white text."""
+    w, h = 53, 29
+    blue, bar, grey, white = (0, 0, 170), (200, 200, 200), (170, 170, 170), (250, 250, 250)
+    cv = Canvas(w, h, blue)
+    rnd = Lcg(77)
+    shapes = [["##", "#.", "##"], ["#.", "##", "##"], ["##", ".#", "##"], ["##", "##", "#."],
+              ["#.", "#.", "##"], [".#", "##", "#."], ["##", "#.", "#."], ["#.", "##", "#."]]
+
+    def text(x, y, words, c, bg=None):
+        for n in words:
+            for _ in range(n):
+                g = shapes[rnd.next() % len(shapes)]
+                for r in range(3):
+                    for k in range(2):
+                        if g[r][k] == "#":
+                            cv.set(x + k, y + r, c)
+                x += 3
+            x += 2
+        return x
+
+    # Title bar: grey box with blue letters.
+    cv.rect(14, 3, 38, 8, bar)
+    text(16, 4, [3, 4], blue)
+    text(3, 12, [4, 3, 5, 2], white)
+    text(3, 17, [3, 6, 2, 4], grey)
+    text(9, 23, [5, 2, 3], white)
+    # A blinking cursor.
+    cv.rect(43, 23, 44, 25, grey)
+    return cv
+
+
+ZGREEN_PAL = None
+
+
+def zenthor_large():
+    """48x48: a round green face, red eyes, a jagged toothy mouth."""
+    n = 48
+    cv = Canvas(n, n)
+    cv.clear()
+    cx = cy = 23.5
+    r = 22.6
+    for y in range(n):
+        for x in range(n):
+            dx, dy = x - cx, y - cy
+            d = math.hypot(dx, dy)
+            if d > r:
+                continue
+            # Light from the top left.
+            lx, ly = (x - 15.0) / r, (y - 13.0) / r
+            t = min(1.0, math.hypot(lx, ly) / 1.6)
+            c = mix((170, 240, 110), (20, 110, 28), t)
+            if d > r - 1.6:
+                c = (8, 60, 12)
+            elif d > r - 3.0:
+                c = mix(c, (16, 80, 18), 0.5)
+            cv.set(x, y, c)
+    # Eyes: red, slanted, with dark rims and a highlight.
+    for ex, sign in ((15.5, -1), (31.5, 1)):
+        ey = 18.5
+        for y in range(n):
+            for x in range(n):
+                dx, dy = (x - ex) / 5.2, (y - ey) / 3.8
+                d = dx * dx + dy * dy
+                # Angry brow: cut the top of the eye along a slant.
+                brow = (y - ey) + sign * (x - ex) * 0.45 < -1.8
+                if d < 1.0 and not brow:
+                    c = mix((255, 70, 50), (170, 0, 0), min(1.0, d * 1.2))
+                    if d > 0.72:
+                        c = (60, 0, 0)
+                    cv.set(x, y, c)
+        cv.set(int(ex) - 1 + (1 if sign > 0 else 0), int(ey), (255, 230, 220))
+        cv.set(int(ex) + (1 if sign > 0 else 0), int(ey), (255, 200, 190))
+        # Brow line.
+        for k in range(-6, 7):
+            bx = int(ex + k)
+            by = int(round(ey - 2.6 - sign * k * 0.45))
+            cv.set(bx, by - 1, (10, 60, 14))
+            cv.set(bx, by - 2, (10, 60, 14))
+    # Mouth: a dark grin with zig-zag teeth top and bottom.
+    mx0, mx1, top, bot = 10, 37, 28, 39
+    for x in range(mx0, mx1 + 1):
+        u = (x - (mx0 + mx1) / 2) / ((mx1 - mx0) / 2)
+        yt = top + int(round(3 * u * u))
+        yb = bot - int(round(4 * u * u))
+        for y in range(yt, yb + 1):
+            cv.set(x, y, mix((90, 0, 10), (30, 0, 0), (y - yt) / max(1, yb - yt)))
+        # Upper teeth: triangles of period 5 pointing down.
+        p = (x - mx0) % 5
+        depth = (2 - abs(p - 2)) * 2
+        for y in range(yt, min(yb, yt + depth) + 1):
+            cv.set(x, y, (250, 250, 235) if y < yt + depth else (200, 200, 180))
+        q = (x - mx0 + 2) % 5
+        depth = (2 - abs(q - 2)) * 2 - 1
+        for y in range(max(yt, yb - depth), yb + 1):
+            cv.set(x, y, (235, 235, 215) if y > yb - depth else (190, 190, 170))
+        cv.set(x, yt - 1, (10, 60, 14))
+        cv.set(x, yb + 1, (10, 60, 14))
+    return cv
+
+
+def zenthor_small():
+    """16x16, 16 colours: the same face."""
+    art = [
+        ".....KKKKKK.....",
+        "...KKGGGGGGKK...",
+        "..KGLLLGGGGGGK..",
+        ".KGLLLGGGGGGGGK.",
+        ".KGLKKGGGGKKGGK.",
+        "KGLGRRKGGKRRGGGK",
+        "KGGGRRRGGRRRGGGK",
+        "KGGGGGGGGGGGGGGK",
+        "KGGGGGGGGGGGGGGK",
+        "KGGKKKKKKKKKKGGK",
+        "KGGKWKWKWKWKKGGK",
+        ".KGKKMKKMKKMKGK.",
+        ".KGKWKWKWKWKWGK.",
+        "..KGKKKKKKKKGK..",
+        "...KKGGGGGGKK...",
+        ".....KKKKKK.....",
+    ]
+    cols = {"K": (0, 0, 0), "G": (0, 128, 0), "L": (0, 255, 0), "R": (255, 0, 0), "W": (255, 255, 255),
+            "M": (128, 0, 0)}
+    cv = Canvas(16, 16)
+    cv.clear()
+    for y, line in enumerate(art):
+        for x, ch in enumerate(line):
+            if ch != ".":
+                cv.set(x, y, cols[ch])
+    return cv
+
+
+def glyph(art):
+    cv = Canvas(10, 10)
+    cv.clear()
+    for y, line in enumerate(art):
+        for x, ch in enumerate(line):
+            if ch == "#":
+                cv.set(x, y, (0, 0, 0))
+    return cv
+
+
+MINIMIZE = [
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..######..",
+    "..######..",
+    "..........",
+]
+RESTORE = [
+    "..........",
+    "...######.",
+    "...######.",
+    ".######.#.",
+    ".######.#.",
+    ".#....#.#.",
+    ".#....###.",
+    ".#....#...",
+    ".######...",
+    "..........",
+]
+CLOSE = [
+    "..........",
+    ".##....##.",
+    "..##..##..",
+    "...####...",
+    "....##....",
+    "...####...",
+    "..##..##..",
+    ".##....##.",
+    "..........",
+    "..........",
+]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("--out", default=os.path.join(here, "..", "res"))
+    ap.add_argument("--png", default=None, help="also write 8x PNGs into this directory")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    bitmaps = [
+        ("stress.bmp", stress(), 8, True, None),
+        ("blur.bmp", blur(), 8, False, None),
+        ("water.bmp", water(), 8, True, None),
+        ("worm.bmp", worm(), 4, False, WORM_PAL),
+        ("split.bmp", split(), 4, False, SPLIT_PAL),
+        ("bluedeath.bmp", bluedeath(), 4, False, BLUEDEATH_PAL),
+    ]
+    for name, cv, depth, rle, pal in bitmaps:
+        write_bmp(os.path.join(args.out, name), cv, depth, rle, pal)
+    large, small = zenthor_large(), zenthor_small()
+    icons = [
+        ("zenthor.ico", [(large, 8, None), (small, 4, VGA16)]),
+        ("minimize.ico", [(glyph(MINIMIZE), 1, None)]),
+        ("restore.ico", [(glyph(RESTORE), 1, None)]),
+        ("close.ico", [(glyph(CLOSE), 8, None)]),
+    ]
+    for name, images in icons:
+        write_ico(os.path.join(args.out, name), images)
+    if args.png:
+        os.makedirs(args.png, exist_ok=True)
+        for name, cv, *_ in bitmaps:
+            write_png(os.path.join(args.png, name[:-4] + ".png"), cv)
+        for name, images in icons:
+            for cv, depth, _ in images:
+                write_png(os.path.join(args.png, "%s-%d.png" % (name[:-4], cv.w)), cv, 8 if cv.w > 16 else 16)
+
+
+if __name__ == "__main__":
+    main()

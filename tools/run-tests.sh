@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The whole test suite: unit, integration and system tests on a normal build;
+# unit and integration tests again under ASan+UBSan and under TSan; a short
+# libFuzzer run over the resource parsers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+ctest_jobs=$(( jobs > 1 ? jobs : 1 ))
+
+configure() {  # dir, extra flags...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" >/dev/null
+}
+
+echo "== build"
+configure build
+echo "== unit, integration and system tests"
+(cd build && ctest --output-on-failure -j "$ctest_jobs" -LE fuzz)
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure build-asan -DZENTHOR_SANITIZE=address,undefined -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$ctest_jobs" -L 'unit|integration')
+
+echo "== ThreadSanitizer"
+configure build-tsan -DZENTHOR_SANITIZE=thread -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$ctest_jobs" -L 'unit|integration')
+
+echo "== fuzz (resource parsers)"
+configure build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DZENTHOR_FUZZ=ON -DZENTHOR_SANITIZE=address,undefined \
+  -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
+(cd build-fuzz && ctest --output-on-failure -L fuzz)
