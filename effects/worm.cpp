@@ -32,7 +32,8 @@ WormEffect::WormEffect() {
 }
 
 void WormEffect::Start() {
-    claimCount_.store(0, std::memory_order_relaxed);
+    // Release: a tick that claims a slot anew sees this thread done with it.
+    claimCount_.store(0, std::memory_order_release);
     wormCount.store(0, std::memory_order_relaxed);
     for (int i = 0; i < START_WORMS; ++i) AddWorm();
     Effect::Start();  // last: a tick that sees us active finds the five worms
@@ -42,7 +43,8 @@ void WormEffect::AddWorm() {
     int slot = claimCount_.load(std::memory_order_relaxed);
     do {
         if (slot >= MAX_WORMS) return;
-    } while (!claimCount_.compare_exchange_weak(slot, slot + 1, std::memory_order_relaxed));
+    } while (!claimCount_.compare_exchange_weak(slot, slot + 1, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed));
 
     WormRecord& worm = worms[slot];
     worm.x = static_cast<int16_t>(NextRandom() % PICTURE_WIDTH);

@@ -29,6 +29,12 @@
 
 #define IDOK 1
 
+/* Predefined control classes by atom: windres stores a class written as a
+   string ("Button") as that string, where the system's dialog manager and
+   other compilers use the atom. */
+#define CLASS_BUTTON 0x0080
+#define CLASS_STATIC 0x0082
+
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
 #define VK_F1 0x70

@@ -202,17 +202,27 @@ void CombineRow(uint32_t* acc, const uint32_t* row, int n) {
     }
     for (; i < n; ++i) acc[i] = kOr ? (acc[i] | row[i]) : (acc[i] & row[i]);
 }
+
+// Collapses rows of a 32-bit source into acc in one pass: four pixels at a
+// time, every row of the run read once, acc written once.
+typedef uint32_t Quad __attribute__((vector_size(16)));
 template <bool kOr>
-void CombineRow32(uint32_t* acc, const uint8_t* row, int n) {
+void CollapseRows32(uint32_t* acc, const uint8_t* const* rows, int rowCount, int n) {
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        uint64_t a, r;
-        std::memcpy(&a, acc + i, 8);
-        std::memcpy(&r, row + 4 * i, 8);
-        a = kOr ? (a | r) : (a & r);
-        std::memcpy(acc + i, &a, 8);
+    for (; i + 4 <= n; i += 4) {
+        Quad v, r;
+        std::memcpy(&v, rows[0] + 4 * i, 16);
+        for (int k = 1; k < rowCount; ++k) {
+            std::memcpy(&r, rows[k] + 4 * i, 16);
+            v = kOr ? (v | r) : (v & r);
+        }
+        std::memcpy(acc + i, &v, 16);
     }
-    for (; i < n; ++i) acc[i] = kOr ? (acc[i] | Load32(row + 4 * i)) : (acc[i] & Load32(row + 4 * i));
+    for (; i < n; ++i) {
+        uint32_t v = Load32(rows[0] + 4 * i);
+        for (int k = 1; k < rowCount; ++k) v = kOr ? (v | Load32(rows[k] + 4 * i)) : (v & Load32(rows[k] + 4 * i));
+        acc[i] = v;
+    }
 }
 
 }  // namespace
@@ -238,6 +248,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     if (rect.Empty()) return TRUE;
 
     const int mode = d->stretchMode;
+    constexpr int kRowsPerPass = 16;
     const px::Buffer& sb = s->target;
     const uint32_t pattern = PatternOf(*d);
     std::vector<uint32_t> acc, line, out, scratch, sums;
@@ -268,21 +279,29 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
                             sums[3 * k + 2] += (line[k] >> 16) & 0xFF;
                         }
                     }
+                } else if (mode == COLORONCOLOR || rs.last - rs.first == 1) {
+                    LoadRow(sb, spanStart, rs.first, spanLen, acc.data());
+                } else if (sb.format == px::Format::BGRX32) {
+                    const bool orScans = mode == WHITEONBLACK;
+                    for (int sy = rs.first; sy < rs.last; sy += kRowsPerPass) {
+                        const int count = std::min(kRowsPerPass, rs.last - sy);
+                        const uint8_t* rowPointers[kRowsPerPass + 1];
+                        for (int k = 0; k < count; ++k) rowPointers[k] = sb.At(spanStart, sy + k);
+                        // Later passes fold the previous result in as one more row.
+                        int total = count;
+                        if (sy != rs.first) {
+                            line.assign(acc.begin(), acc.end());
+                            rowPointers[total++] = reinterpret_cast<const uint8_t*>(line.data());
+                        }
+                        orScans ? CollapseRows32<true>(acc.data(), rowPointers, total, spanLen)
+                                : CollapseRows32<false>(acc.data(), rowPointers, total, spanLen);
+                    }
                 } else {
                     LoadRow(sb, spanStart, rs.first, spanLen, acc.data());
-                    if (mode != COLORONCOLOR) {
-                        const bool orScans = mode == WHITEONBLACK;
-                        for (int sy = rs.first + 1; sy < rs.last; ++sy) {
-                            if (sb.format == px::Format::BGRX32) {
-                                const uint8_t* p = sb.At(spanStart, sy);
-                                orScans ? CombineRow32<true>(acc.data(), p, spanLen)
-                                        : CombineRow32<false>(acc.data(), p, spanLen);
-                            } else {
-                                LoadRow(sb, spanStart, sy, spanLen, line.data());
-                                orScans ? CombineRow<true>(acc.data(), line.data(), spanLen)
-                                        : CombineRow<false>(acc.data(), line.data(), spanLen);
-                            }
-                        }
+                    for (int sy = rs.first + 1; sy < rs.last; ++sy) {
+                        LoadRow(sb, spanStart, sy, spanLen, line.data());
+                        mode == WHITEONBLACK ? CombineRow<true>(acc.data(), line.data(), spanLen)
+                                             : CombineRow<false>(acc.data(), line.data(), spanLen);
                     }
                 }
             }

@@ -2,6 +2,7 @@
 // DCs over surfaces and window stores, their attributes, and the bitmaps
 // that memory DCs draw into (DIB sections and compatible bitmaps).
 #include <cstring>
+#include <mutex>
 
 #include "../host/host.h"
 #include "gdi_internal.h"
@@ -46,7 +47,34 @@ HBITMAP MakeBitmap(int width, int height, px::Format format, bool bottomUp, bool
     return Bitmaps().Add<HBITMAP>(std::move(bitmap));
 }
 
+// The last capture gdi took, and from which backend.
+struct Capture {
+    std::mutex mutex;
+    const host::Backend* backend = nullptr;
+    const px::Buffer* buffer = nullptr;
+};
+Capture& LastCapture() {
+    static auto* capture = new Capture;
+    return *capture;
+}
+
 }  // namespace
+
+void RefreshDisplay(DC& dc) {
+    Capture& c = LastCapture();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    const px::Buffer* now = host::Installed() && &host::Get() == c.backend ? c.buffer : nullptr;
+    if (!now) {
+        dc.target = px::Buffer();
+        dc.clips.clear();
+        return;
+    }
+    if (dc.target.bits != now->bits || dc.target.width != now->width || dc.target.height != now->height ||
+        dc.target.pitch != now->pitch || dc.target.format != now->format) {
+        dc.target = *now;
+        ClipToTarget(dc);
+    }
+}
 
 HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount) {
     auto dc = std::make_unique<DC>();
@@ -80,6 +108,12 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
     if (!driver || std::strcmp(driver, "DISPLAY") != 0 || !host::Installed()) return nullptr;
     const px::Buffer* desktop = host::Get().CaptureDesktop();
     if (!desktop || !desktop->bits) return nullptr;
+    {
+        Capture& c = LastCapture();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.backend = &host::Get();
+        c.buffer = desktop;
+    }
     auto dc = std::make_unique<DC>();
     dc->kind = DC::Kind::Display;
     dc->target = *desktop;

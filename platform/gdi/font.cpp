@@ -295,3 +295,7 @@ std::shared_ptr<FontImpl> CurrentFont(DC& dc) {
 }
 
 }  // namespace gdi
+
+// fontconfig loses a few bytes while it parses its configuration files; that
+// is the library's, not ours, so LeakSanitizer is told to let it pass.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -58,7 +58,6 @@ private:
     void* face_ = nullptr;  // FT_Face
     bool mono_ = false;
     int fixedAdvance_ = 0;
-    int glyphShift_ = 0;  // centres a fixed font's glyphs in their cell
     TEXTMETRICA metrics_{};
     std::mutex mutex_;
     std::vector<Glyph> low_;  // code points below kLow

@@ -104,7 +104,14 @@ kernel::HandleTable<Font>& Fonts();
 kernel::HandleTable<Bitmap>& Bitmaps();
 kernel::HandleTable<Icon>& Icons();
 
-inline DC* FindDC(HDC dc) { return dc ? DCs().Get(dc) : nullptr; }
+// A display DC reads the backend's latest desktop capture, which the next
+// capture (or a new backend) replaces: it is looked up again on every use.
+void RefreshDisplay(DC& dc);
+inline DC* FindDC(HDC dc) {
+    DC* d = dc ? DCs().Get(dc) : nullptr;
+    if (d && d->kind == DC::Kind::Display) RefreshDisplay(*d);
+    return d;
+}
 
 // Stock objects, made on first use.
 HPEN StockPen(int index);

@@ -235,7 +235,6 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
         d->bitmap = reinterpret_cast<HBITMAP>(object);
         if (!b->stock) b->selectedInto = dc;
         d->target = b->buffer;
-        d->viewportX = d->viewportY = 0;
         ClipToTarget(*d);
         return previous;
     }

@@ -218,6 +218,15 @@ void SetKeyState(int vk, bool down) {
     if (vk >= 0 && vk < 256) keyState[vk] = down;
 }
 
+bool HasPendingMessages() {
+    {
+        PostedQueue& q = Posted();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (!q.messages.empty()) return true;
+    }
+    return !Input().empty() || NextWindowToPaint() != nullptr;
+}
+
 void PumpHostEvents() {
     host::Backend& hb = host::Get();
     host::Event e;

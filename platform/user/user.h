@@ -38,4 +38,7 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
 // The state of a key or mouse button as the last input message left it.
 bool KeyDown(int vk);
 
+// Something waits in the queue: a posted message, input, or a window to paint.
+bool HasPendingMessages();
+
 }  // namespace user

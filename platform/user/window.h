@@ -12,6 +12,10 @@
 #include "../win32.h"
 #include "user.h"
 
+namespace res {
+struct DialogTemplate;
+}
+
 namespace user {
 
 struct WindowClass {
@@ -85,8 +89,10 @@ const WindowClass* FindClass(const char* name);
 // Frame metrics, one set for GetSystemMetrics, AdjustWindowRect and GetWindowRect.
 constexpr int kCaptionHeight = 19;  // includes the line under the caption
 constexpr int kBorder = 1;
+// A sizing frame as wide as a dialog frame: a window sized for a fixed-frame
+// style keeps its client area when it takes an overlapped style.
 constexpr int kDialogFrame = 3;
-constexpr int kSizingFrame = 4;
+constexpr int kSizingFrame = 3;
 constexpr int kEdge = 2;
 struct Insets {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -151,5 +157,45 @@ struct ModalState {
     bool ended = false;
     INT_PTR result = 0;
 };
+
+// ---- dialog.cpp / button.cpp / static.cpp / msgbox.cpp / nonclient.cpp
+// The dialog manager's state of a dialog window (Window::control of a dialog).
+struct DialogData : ControlData {
+    HFONT font = nullptr;
+    bool ownsFont = false;   // made from the template: deleted with the dialog
+    std::string face;        // the font's family, also used for the caption
+    int baseX = 0, baseY = 0;  // dialog base units in pixels
+    bool modal = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    int defId = 0;  // set by DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON
+};
+DialogData* DialogOf(HWND dialog);
+
+// Dialog base units of a font, as Windows derives them: the average width of
+// the 52 Latin letters, rounded, and the cell height.
+bool FontBaseUnits(HFONT font, int* baseX, int* baseY);
+int MulDivRound(int value, int numerator, int denominator);
+
+// Builds a dialog from a parsed template: the resource path and the tests
+// share it. parent: the parent (WS_CHILD) or the owner (popups).
+HWND CreateDialogFromTemplate(const res::DialogTemplate& tpl, HINSTANCE instance, HWND parent, DLGPROC proc,
+                              LPARAM init, bool modal);
+// Runs a modal loop for a shown dialog until EndDialog (or WM_QUIT, which is
+// posted again), re-enables the owner when asked, destroys the dialog and
+// gives the focus back to the owner. quitResult is returned when WM_QUIT (or
+// the dialog's destruction) ended it.
+INT_PTR RunModalLoop(HWND dialog, HWND owner, bool reenableOwner, INT_PTR quitResult);
+
+LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Classic 3D drawing helpers (nonclient.cpp), in the DC's logical coordinates.
+void FillColour(HDC dc, const RECT& r, COLORREF colour);
+void FrameTwoTone(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);  // 1 px ring
+RECT Inset(const RECT& r, int by);
+RECT DrawRaisedEdge(HDC dc, const RECT& r);  // 2 px; returns the rect inside
+RECT DrawSunkenEdge(HDC dc, const RECT& r);
+void DrawFocusDots(HDC dc, const RECT& r);  // dotted focus rectangle
 
 }  // namespace user

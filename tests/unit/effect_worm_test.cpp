@@ -32,7 +32,9 @@ class WormTest : public EffectTest {
 protected:
     // A DC of workSurface for the length of one test.
     HDC Dc() {
-        if (!dc_) EXPECT_EQ(work_->GetDC(&dc_), DD_OK);
+        if (!dc_) {
+            EXPECT_EQ(work_->GetDC(&dc_), DD_OK);
+        }
         return dc_;
     }
     void TearDown() override {
@@ -200,7 +202,7 @@ TEST_F(WormTest, TicksMarkFramesMove) {
     worm.Start();
     auto positions = [&] {
         std::vector<std::pair<int, int>> p;
-        for (int i = 0; i < worm.wormCount.load(); ++i) p.emplace_back(worm.worms[i].x, worm.worms[i].y);
+        for (int i = 0; i < worm.wormCount.load(); ++i) p.emplace_back(int{worm.worms[i].x}, int{worm.worms[i].y});
         return p;
     };
     const auto born = positions();

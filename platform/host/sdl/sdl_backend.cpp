@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "blit.h"
+#include "../blit.h"
 #include "desktop_x11.h"
 #include "keys.h"
 
@@ -31,6 +31,13 @@ int DraggedEdge(const Rect& before, const Rect& after) {
     return 6;
 }
 
+// ZENTHOR_HOST_TRACE=1 logs what the layer asks and what the host reports.
+const bool g_trace = std::getenv("ZENTHOR_HOST_TRACE") != nullptr;
+#define TRACE(...)                                   \
+    do {                                             \
+        if (g_trace) std::fprintf(stderr, __VA_ARGS__); \
+    } while (0)
+
 struct HostWindow {
     SDL_Window* sdl = nullptr;
     Rect client;  // where the layer wants the client area (screen coordinates)
@@ -39,8 +46,7 @@ struct HostWindow {
     bool minimized = false;
     bool fullscreen = false;
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
-    int ownMinimizes = 0;                 // our own requests, whose notices are not news
-    int ownRestores = 0;
+    uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // the window surface is new: draw everything
     px::OwnedBuffer pixels;               // the layer's last pixels, for repaints
     SDL_Surface* surface = nullptr;       // the one last drawn into
@@ -91,27 +97,40 @@ public:
     void SetClientRect(WindowId id, const Rect& client) override {
         HostWindow* w = Find(id);
         if (!w) return;
+        TRACE("host: SetClientRect %u %d,%d %dx%d\n", id, client.left, client.top, client.Width(), client.Height());
         w->client = client;
         if (!w->fullscreen) Place(*w);
     }
 
     void SetDecorated(WindowId id, bool decorated) override {
         HostWindow* w = Find(id);
+        TRACE("host: SetDecorated %u %d\n", id, decorated);
         if (!w || w->decorated == decorated) return;
         w->decorated = decorated;
         if (w->fullscreen) return;
         SDL_SetWindowBordered(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowResizable(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
         Place(*w);  // a frame that comes or goes moves the client area
+        Settle(*w);
     }
 
     void Show(WindowId id, bool visible) override {
         HostWindow* w = Find(id);
+        TRACE("host: Show %u %d\n", id, visible);
         if (!w || w->visible == visible) return;
         w->visible = visible;
         if (visible) {
             SDL_ShowWindow(w->sdl);
-            if (!w->fullscreen) Place(*w);  // the window manager may have put it elsewhere
+            if (!w->fullscreen) {
+                // The window manager places the frame where the client was
+                // asked for; once its frame is known SDL can place the client.
+                for (int i = 0; w->decorated && i < 40 && !FrameKnown(*w); ++i) {
+                    SDL_PumpEvents();
+                    SDL_Delay(5);
+                }
+                Place(*w);
+                Settle(*w);
+            }
             w->repaint = true;
         } else {
             SDL_HideWindow(w->sdl);
@@ -120,17 +139,17 @@ public:
 
     void Minimize(WindowId id) override {
         HostWindow* w = Find(id);
+        TRACE("host: Minimize %u\n", id);
         if (!w || w->minimized) return;
         w->minimized = true;
-        w->ownMinimizes++;
         SDL_MinimizeWindow(w->sdl);
     }
 
     void Restore(WindowId id) override {
         HostWindow* w = Find(id);
+        TRACE("host: Restore %u\n", id);
         if (!w || !w->minimized) return;
         w->minimized = false;
-        w->ownRestores++;
         SDL_RestoreWindow(w->sdl);
         w->repaint = true;
     }
@@ -141,6 +160,7 @@ public:
 
     void SetFullscreen(WindowId id, bool on, int width, int height) override {
         HostWindow* w = Find(id);
+        TRACE("host: SetFullscreen %u %d %dx%d\n", id, on, width, height);
         if (!w) return;
         w->imageWidth = width;
         w->imageHeight = height;
@@ -152,12 +172,15 @@ public:
             SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
             SDL_SetWindowResizable(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
             Place(*w);
+            Settle(*w);
         }
         w->repaint = true;
     }
 
     void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override {
         HostWindow* w = Find(id);
+        TRACE("host: Present %u %dx%d rects %d first %d,%d,%d,%d\n", id, pixels.width, pixels.height, dirty ? dirtyCount : -1,
+              dirty ? dirty[0].left : 0, dirty ? dirty[0].top : 0, dirty ? dirty[0].right : 0, dirty ? dirty[0].bottom : 0);
         if (!w || pixels.width <= 0 || pixels.height <= 0) return;
         Rect all{0, 0, pixels.width, pixels.height};
         px::OwnedBuffer& copy = w->pixels;
@@ -209,9 +232,19 @@ private:
         return Find(it->second);
     }
 
-    // Puts the client area where the layer wants it. SDL positions a window
-    // by its client area; if the window manager shifted it by its frame, the
-    // difference is taken back.
+    // After a change of our own (shown, frame, un-maximised) the window
+    // manager rearranges the window for a moment; what it does then is
+    // undone, not reported.
+    void Settle(HostWindow& w) { w.settleUntil = NowMs() + 500; }
+    bool Settling(const HostWindow& w) { return static_cast<int32_t>(w.settleUntil - NowMs()) > 0; }
+
+    static bool FrameKnown(HostWindow& w) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        return SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+    }
+
+    // Puts the client area where the layer wants it (SDL positions a window
+    // by its client area, taking the frame into account once it knows it).
     void Place(HostWindow& w) {
         int cw = std::max(1, w.client.Width()), ch = std::max(1, w.client.Height());
         int curW = 0, curH = 0;
@@ -221,11 +254,6 @@ private:
             w.repaint = true;
         }
         SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
-        if (!w.visible) return;
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(w.sdl, &x, &y);
-        if (x != w.client.left || y != w.client.top)
-            SDL_SetWindowPosition(w.sdl, 2 * w.client.left - x, 2 * w.client.top - y);
     }
 
     Target TargetOf(SDL_Surface* s) {
@@ -272,7 +300,11 @@ private:
         w.repaint = false;
     }
 
-    void Push(Event e) { queue_.push_back(e); }
+    void Push(Event e) {
+        TRACE("host: event %d window %u vk %u down %d x %d y %d rect %d,%d,%d,%d edge %d\n", static_cast<int>(e.type),
+              e.window, e.vk, e.down, e.x, e.y, e.rect.left, e.rect.top, e.rect.right, e.rect.bottom, e.edge);
+        queue_.push_back(e);
+    }
 
     // Takes every notice SDL and the X server have, so that a lost window
     // surface is known before the next Present.
@@ -356,6 +388,7 @@ private:
     }
 
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e) {
+        TRACE("host: sdl window event %d (%d, %d)\n", e.event, e.data1, e.data2);
         Event out;
         out.window = id;
         switch (e.event) {
@@ -367,11 +400,9 @@ private:
                 Draw(w, nullptr, 0);
             }
             return;
+        // Judged by state, not by counting requests: a notice that matches
+        // what the layer already did is no news.
         case SDL_WINDOWEVENT_MINIMIZED:
-            if (w.ownMinimizes > 0) {
-                w.ownMinimizes--;
-                return;
-            }
             if (w.minimized) return;
             w.minimized = true;
             out.type = Event::Type::Minimized;
@@ -379,31 +410,34 @@ private:
             return;
         case SDL_WINDOWEVENT_MAXIMIZED:
             // The program decides what a maximise means; until then the window stays as it was.
-            w.ownRestores++;
             SDL_RestoreWindow(w.sdl);
-            if (!w.fullscreen) Place(w);
+            Settle(w);
             w.repaint = true;
             out.type = Event::Type::Maximize;
             Push(out);
             return;
         case SDL_WINDOWEVENT_RESTORED:
             w.repaint = true;
-            if (w.ownRestores > 0) {
-                w.ownRestores--;
-                return;
-            }
-            if (!w.minimized) return;
+            if (!w.minimized) return;  // un-maximised, or the layer's own Restore
             w.minimized = false;
             out.type = Event::Type::Restored;
             Push(out);
             return;
         case SDL_WINDOWEVENT_MOVED: {
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
-            if (e.data1 == w.client.left && e.data2 == w.client.top) return;  // where the layer put it
-            w.client = {e.data1, e.data2, e.data1 + w.client.Width(), e.data2 + w.client.Height()};
+            // Judged by where the window is now: notices of the window
+            // manager's placement on the way to the layer's are stale.
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(w.sdl, &x, &y);
+            if (x == w.client.left && y == w.client.top) return;
+            if (Settling(w)) {
+                Place(w);
+                return;
+            }
+            w.client = {x, y, x + w.client.Width(), y + w.client.Height()};
             out.type = Event::Type::Moved;
-            out.x = e.data1;
-            out.y = e.data2;
+            out.x = x;
+            out.y = y;
             Push(out);
             return;
         }
@@ -411,6 +445,10 @@ private:
             w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
+            if (Settling(w)) {
+                Place(w);
+                return;
+            }
             int x = 0, y = 0;
             SDL_GetWindowPosition(w.sdl, &x, &y);
             // The user drags an edge: the layer answers with the rect it keeps.

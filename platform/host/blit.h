@@ -1,13 +1,13 @@
-// Layer pixels into a window's framebuffer: format conversion and the
+// Layer pixels into a host window's framebuffer: format conversion and the
 // whole-number, nearest-neighbour scale of full-screen. Knows no SDL: the
 // target is described by its memory and channel masks.
 #pragma once
 
 #include <cstdint>
 
-#include "../host.h"
+#include "host.h"
 
-namespace host::sdl {
+namespace host {
 
 struct Target {
     uint8_t* bits = nullptr;
@@ -35,4 +35,4 @@ Rect Blit(const Target& target, const Placement& at, const px::Buffer& src, Rect
 // Fills the target black, except the image's place (the bars of full-screen).
 void FillOutside(const Target& target, const Placement& at, int srcW, int srcH);
 
-}  // namespace host::sdl
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace host::sdl {
+namespace host {
 namespace {
 
 int Shift(uint32_t m) {
@@ -134,4 +134,4 @@ void FillOutside(const Target& t, const Placement& at, int srcW, int srcH) {
     }
 }
 
-}  // namespace host::sdl
+}  // namespace host

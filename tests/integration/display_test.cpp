@@ -1,0 +1,86 @@
+// The picture on the screen: the shrink of the desktop at its place, the
+// window's place in windowed mode, and presentation after switches.
+#include "harness.h"
+
+namespace zt {
+namespace {
+
+class Display : public Program {};
+
+// Probes away from the quadrant seams.
+void ExpectQuadrants(Program& p, const std::function<COLORREF(int, int)>& pixel) {
+    const double fractions[] = {0.1, 0.35, 0.65, 0.9};
+    for (double fy : fractions)
+        for (double fx : fractions) {
+            int x = static_cast<int>(fx * PICTURE_WIDTH), y = static_cast<int>(fy * PICTURE_HEIGHT);
+            EXPECT_EQ(pixel(x, y), QuadrantAt(fx, fy)) << "at picture (" << x << ", " << y << ")";
+        }
+}
+
+TEST_F(Display, FullScreenPresentsTheShrunkDesktopAtItsPlace) {
+    StartAndCloseHelp(QuadrantDesktop(1920, 1080));
+    Frames(3);
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->fullscreen);
+    EXPECT_EQ(info->fullscreenWidth, 640);
+    EXPECT_EQ(info->fullscreenHeight, 480);
+    ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+    // Just outside the picture: ring 0 on the right and bottom, black.
+    EXPECT_EQ(host_->FramePixel(MainHost(), PICTURE_LEFT + PICTURE_WIDTH, PICTURE_TOP + 100), RGB(0, 0, 0));
+}
+
+TEST_F(Display, WindowStandsCentredAndComesBackWhereItStood) {
+    host::headless::Config config = QuadrantDesktop(1920, 1080);
+    config.acceptedDepths = {};  // no full-screen: a window from the start
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    RECT r = Read<RECT>([] {
+        RECT w;
+        GetWindowRect(g_app->mainWindow, &w);
+        return w;
+    });
+    RECT client = Read<RECT>([] {
+        RECT c;
+        GetClientRect(g_app->mainWindow, &c);
+        return c;
+    });
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    EXPECT_EQ(r.left, 1920 / 2 - width / 2);
+    EXPECT_EQ(r.top, 1080 / 2 - height / 2);
+    Frames(3);
+    ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+
+    // The user moves the window; full-screen and back puts it there again.
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    host_->InjectMoved(MainHost(), info->client.left + 50, info->client.top + 30);
+    Settle();
+    RECT moved = Read<RECT>([] {
+        RECT w;
+        GetWindowRect(g_app->mainWindow, &w);
+        return w;
+    });
+    EXPECT_EQ(moved.left, r.left + 50);
+    host_->SetAcceptedDepths({24, 32, 16});
+    Key(VK_RETURN, host::kAlt);
+    EXPECT_FALSE(Read<bool>([] { return g_app->windowed; }));
+    Key(VK_RETURN, host::kAlt);
+    EXPECT_TRUE(Read<bool>([] { return g_app->windowed; }));
+    RECT back = Read<RECT>([] {
+        RECT w;
+        GetWindowRect(g_app->mainWindow, &w);
+        return w;
+    });
+    EXPECT_EQ(back.left, moved.left);
+    EXPECT_EQ(back.top, moved.top);
+    Frames(3);
+    ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,59 @@
+"""The window manager's buttons reach the program: maximising the window
+(a double click on its title bar) switches to full-screen, as the program
+wants; F5 minimises it, and activating it again brings the picture back."""
+
+import time
+
+import xsession
+from test_screen_mode import wait_geometry
+from test_startup import picture_probes
+from xsession import fail, probe_all
+
+
+def map_state(x, win):
+    for line in x.run(["xwininfo", "-id", str(win)]).splitlines():
+        if "Map State:" in line:
+            return line.split(":", 1)[1].strip()
+    return "?"
+
+
+def wait_map_state(x, win, want, timeout=5):
+    deadline = time.time() + timeout
+    while map_state(x, win) != want:
+        if time.time() > deadline:
+            fail("window map state stays %s, expected %s" % (map_state(x, win), want))
+        time.sleep(0.1)
+
+
+def check(x, exe):
+    app = x.start([exe])
+    win = x.wait_window("Zenthor", app)
+    x.focus(win)
+    x.key("Return")  # the help dialog of start-up
+    wait_geometry(x, win, windowed=False)
+    x.key("alt+Return")
+    cx, cy, _, _ = wait_geometry(x, win, windowed=True)
+
+    # openbox maximises on a double click in the title bar, a few pixels above the client area.
+    x.run(["xdotool", "mousemove", str(cx + 300), str(cy - 8), "click", "--repeat", "2", "--delay", "80", "1"])
+    wait_geometry(x, win, windowed=False)
+    sx, sy = (x.width - 640) // 2, (x.height - 480) // 2
+    x.wait_for(lambda shot: probe_all(shot, picture_probes(x, (sx, sy))), "full-screen after maximising")
+
+    x.focus(win)
+    x.key("F5")
+    wait_map_state(x, win, "IsUnMapped")
+    x.run(["xdotool", "windowactivate", "--sync", str(win)], check=False)
+    x.run(["xdotool", "windowmap", "--sync", str(win)], check=False)
+    wait_map_state(x, win, "IsViewable")
+    x.wait_for(lambda shot: probe_all(shot, picture_probes(x, (sx, sy))), "the picture after restoring the window")
+
+    x.focus(win)
+    x.key("Escape")
+    code = x.wait_exit(app)
+    if code != 0:
+        fail("exit code %d, expected 0" % code)
+
+
+if __name__ == "__main__":
+    xsession.main(check)

@@ -1,0 +1,316 @@
+"""A private X session for one system test: Xvfb on a free display, openbox as
+the window manager, a known picture on the root window, and the tools a test
+needs to drive the program (xdotool) and look at the screen (xwd + convert).
+
+Everything started here runs in its own process group and is killed when the
+session ends, whatever happened. Only the Python standard library is used.
+
+    def check(x, exe):
+        app = x.start([exe])
+        win = x.wait_window("Zenthor", app)
+        ...
+
+    if __name__ == "__main__":
+        xsession.main(check)
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# The desktop picture: four quadrants of pure colours (exact in every depth),
+# so a probe far enough from the borders reads one known colour even after
+# the program has shrunk the picture.
+RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+QUADRANTS = ((RED, GREEN), (BLUE, WHITE))  # [top/bottom][left/right]
+
+
+class TestFailure(Exception):
+    pass
+
+
+def fail(message):
+    raise TestFailure(message)
+
+
+class Image:
+    """An RGB screenshot."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            fail("probe (%d, %d) lies outside the %dx%d screen" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    @staticmethod
+    def from_ppm(blob):
+        # P6: magic, width, height, maxval, one whitespace byte, then the pixels.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while blob[pos:pos + 1].isspace():
+                pos += 1
+            if blob[pos:pos + 1] == b"#":
+                pos = blob.index(b"\n", pos)
+                continue
+            end = pos
+            while not blob[end:end + 1].isspace():
+                end += 1
+            fields.append(blob[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            fail("screenshot is not an 8-bit PPM")
+        w, h = int(fields[1]), int(fields[2])
+        return Image(w, h, blob[pos + 1:pos + 1 + w * h * 3])
+
+
+def quadrant_ppm(width, height):
+    rows = []
+    for half in QUADRANTS:
+        left, right = bytes(half[0]), bytes(half[1])
+        row = left * (width // 2) + right * (width - width // 2)
+        rows.append(row * (height // 2 if half is QUADRANTS[0] else height - height // 2))
+    return b"P6\n%d %d\n255\n" % (width, height) + b"".join(rows)
+
+
+def describe(rgb):
+    names = {RED: "red", GREEN: "green", BLUE: "blue", WHITE: "white", BLACK: "black"}
+    return names.get(tuple(rgb), "rgb%s" % (tuple(rgb),))
+
+
+class XSession:
+    def __init__(self, width=1024, height=768, depth=24, picture=True):
+        self.width, self.height, self.depth, self.picture = width, height, depth, picture
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="zenthor-system-")
+        self.display = None
+        self.env = None
+
+    # ---- lifetime
+
+    def __enter__(self):
+        try:
+            self._start_server()
+            self._start_window_manager()
+            if self.picture:
+                self._set_root_picture()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for p in reversed(self.procs):
+            self._kill(p)
+        self.procs = []
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    @staticmethod
+    def _kill(p):
+        if p.poll() is not None:
+            return
+        for sig, wait in ((signal.SIGTERM, 2), (signal.SIGKILL, 2)):
+            try:
+                os.killpg(p.pid, sig)
+            except ProcessLookupError:
+                return
+            try:
+                p.wait(wait)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+
+    def _start_server(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "xwd", "convert", "display", "xwininfo", "xprop"):
+            if not shutil.which(tool):
+                fail("the system tests need %s on PATH" % tool)
+        # Xvfb picks a free display itself and writes its number when ready.
+        rfd, wfd = os.pipe()
+        log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx%d" % (self.width, self.height, self.depth),
+             "-noreset", "-nolisten", "tcp"],
+            pass_fds=(wfd,), stdout=log, stderr=log, start_new_session=True)
+        self.procs.append(server)
+        os.close(wfd)
+        number = b""
+        deadline = time.time() + 10
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        if not number.strip().isdigit():
+            fail("Xvfb did not start: %s" % open(log.name, "rb").read().decode(errors="replace")[-400:])
+        self.display = ":" + number.strip().decode()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def _start_window_manager(self):
+        self.start(["openbox", "--sm-disable"], log="openbox.log")
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            if "window id" in out:
+                return
+            time.sleep(0.05)
+        fail("openbox did not come up on %s" % self.display)
+
+    def _set_root_picture(self):
+        path = os.path.join(self.tmp, "desktop.ppm")
+        with open(path, "wb") as f:
+            f.write(quadrant_ppm(self.width, self.height))
+        # `display -window root` sets the root's background and exits (its
+        # exit status is not telling); the screenshot is what counts.
+        for _ in range(3):
+            subprocess.run(["display", "-window", "root", path], env=self.env, timeout=15,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shot = self.screenshot()
+            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in self.quadrant_centres()):
+                return
+            time.sleep(0.2)
+        fail("could not set the desktop picture on the root window")
+
+    def quadrant_centres(self):
+        w, h = self.width, self.height
+        return [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
+
+    def desktop_colour(self, x, y):
+        return QUADRANTS[0 if y < self.height // 2 else 1][0 if x < self.width // 2 else 1]
+
+    # ---- processes
+
+    def start(self, cmd, log=None):
+        name = log or os.path.basename(cmd[0]) + ".log"
+        out = open(os.path.join(self.tmp, name), "wb")
+        p = subprocess.Popen(cmd, env=self.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        p.log_path = out.name
+        self.procs.append(p)
+        return p
+
+    @staticmethod
+    def output_of(p):
+        try:
+            return open(p.log_path, "rb").read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def run(self, cmd, check=True, timeout=15):
+        r = subprocess.run(cmd, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        if check and r.returncode != 0:
+            fail("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.decode(errors="replace").strip()))
+        return r.stdout.decode(errors="replace")
+
+    # ---- windows and input
+
+    def wait_window(self, name, app=None, timeout=15):
+        """The id of the visible window whose title is exactly name."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if app is not None and app.poll() is not None:
+                fail("the program ended (exit code %d) before its window appeared:\n%s"
+                     % (app.returncode, self.output_of(app)))
+            out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], check=False)
+            ids = out.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        fail("no visible window named %r appeared within %d s" % (name, timeout))
+
+    def geometry(self, win):
+        """(x, y, width, height) of the window's client area on the screen."""
+        out = self.run(["xwininfo", "-id", str(win)])
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        try:
+            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                    int(values["Width"]), int(values["Height"]))
+        except (KeyError, ValueError):
+            fail("cannot read the geometry of window %s" % win)
+
+    def focus(self, win):
+        self.run(["xdotool", "windowactivate", "--sync", str(win)], check=False, timeout=5)
+        self.run(["xdotool", "windowfocus", "--sync", str(win)], check=False, timeout=5)
+
+    def key(self, *keys):
+        # Through XTEST to whatever has the focus: real key events, not sent ones.
+        self.run(["xdotool", "key", "--delay", "60"] + list(keys))
+
+    def wait_exit(self, app, timeout=10):
+        try:
+            return app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            fail("the program did not end within %d s" % timeout)
+
+    # ---- the screen
+
+    def screenshot(self):
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE, timeout=15)
+        ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, stdout=subprocess.PIPE, timeout=15)
+        if xwd.returncode or ppm.returncode:
+            fail("screenshot failed")
+        return Image.from_ppm(ppm.stdout)
+
+    def wait_for(self, predicate, what, timeout=5):
+        """Screenshots until predicate(image) returns an empty list of complaints."""
+        deadline = time.time() + timeout
+        while True:
+            shot = self.screenshot()
+            complaints = predicate(shot)
+            if not complaints:
+                return shot
+            if time.time() > deadline:
+                fail("%s:\n  %s" % (what, "\n  ".join(complaints)))
+            time.sleep(0.2)
+
+
+def probe_all(shot, probes):
+    """probes: (x, y, expected rgb, label); returns the mismatches as text."""
+    bad = []
+    for x, y, want, label in probes:
+        got = shot.pixel(x, y)
+        if got != tuple(want):
+            bad.append("%s at (%d, %d): %s, expected %s" % (label, x, y, describe(got), describe(want)))
+    return bad
+
+
+def main(check, **session):
+    """Runs check(session, exe) in a fresh session; exits 0 on success, 1 with a message on failure."""
+    if len(sys.argv) != 2:
+        print("usage: %s path/to/zenthor" % sys.argv[0], file=sys.stderr)
+        sys.exit(2)
+    exe = os.path.abspath(sys.argv[1])
+    name = os.path.basename(sys.argv[0])
+
+    def too_slow(*_):
+        raise TestFailure("took longer than 50 s")
+
+    signal.signal(signal.SIGALRM, too_slow)
+    signal.alarm(50)
+    try:
+        with XSession(**session) as x:
+            check(x, exe)
+    except TestFailure as e:
+        print("FAIL %s: %s" % (name, e), file=sys.stderr)
+        sys.exit(1)
+    except Exception as e:  # a broken tool is a failure too, with its reason
+        print("FAIL %s: %s: %s" % (name, type(e).__name__, e), file=sys.stderr)
+        sys.exit(1)
+    finally:
+        signal.alarm(0)
+    print("PASS %s" % name)

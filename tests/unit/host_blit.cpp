@@ -1,0 +1,155 @@
+// The real display's way from layer pixels to the window framebuffer: the
+// full-screen fit, the nearest-neighbour scale with its bars, and the
+// conversion into each framebuffer format.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/blit.h"
+
+namespace {
+
+using host::Fit;
+using host::Placement;
+using host::Rect;
+using host::Target;
+
+TEST(HostBlit, FitTakesTheLargestWholeScaleCentred) {
+    struct Row { int dw, dh, scale, ox, oy; const char* why; } rows[] = {
+        {640, 480, 1, 0, 0, "exact"},
+        {1024, 768, 1, 192, 144, "1.6 times: bars all round"},
+        {1280, 960, 2, 0, 0, "exactly twice"},
+        {1920, 1080, 2, 320, 60, "height limits"},
+        {3840, 2160, 4, 640, 120, "4K"},
+        {2560, 1080, 2, 640, 60, "wide: height limits"},
+        {800, 1200, 1, 80, 360, "tall: width limits"},
+        {600, 400, 1, -20, -40, "smaller than the image: scale 1, cut"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        Placement p = Fit(640, 480, r.dw, r.dh);
+        EXPECT_EQ(p.scale, r.scale);
+        EXPECT_EQ(p.offsetX, r.ox);
+        EXPECT_EQ(p.offsetY, r.oy);
+    }
+}
+
+TEST(HostBlit, ToSourceMapsBackThroughScaleAndBars) {
+    Placement p = Fit(640, 480, 1920, 1080);  // scale 2 at (320, 60)
+    struct Row { int tx, ty; bool inside; int sx, sy; } rows[] = {
+        {320, 60, true, 0, 0}, {321, 61, true, 0, 0}, {322, 62, true, 1, 1},
+        {1599, 1019, true, 639, 479}, {319, 60, false, -1, 0}, {1600, 500, false, 640, 220},
+        {500, 59, false, 90, -1}, {0, 0, false, -160, -30},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.tx << "," << r.ty);
+        int sx, sy;
+        EXPECT_EQ(p.ToSource(r.tx, r.ty, 640, 480, &sx, &sy), r.inside);
+        EXPECT_EQ(sx, r.sx);
+        EXPECT_EQ(sy, r.sy);
+    }
+}
+
+// A framebuffer in memory, filled with a marker so untouched pixels show.
+struct Framebuffer {
+    Framebuffer(int w, int h, int bytes, uint32_t r, uint32_t g, uint32_t b)
+        : memory(static_cast<size_t>(w) * h * bytes + 16, 0xAB) {
+        t.bits = memory.data();
+        t.pitch = w * bytes;
+        t.width = w;
+        t.height = h;
+        t.bytesPerPixel = bytes;
+        t.rMask = r;
+        t.gMask = g;
+        t.bMask = b;
+    }
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = t.bits + y * t.pitch + x * t.bytesPerPixel;
+        uint32_t v = 0;
+        for (int i = 0; i < t.bytesPerPixel; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+        return v;
+    }
+    std::vector<uint8_t> memory;
+    Target t;
+};
+
+TEST(HostBlit, ConvertsEverySourceIntoEveryTargetFormat) {
+    struct TargetRow { int bytes; uint32_t r, g, b; uint32_t want; const char* name; } targets[] = {
+        {4, 0xFF0000, 0xFF00, 0xFF, 0x00FF8200, "XRGB8888"},
+        {4, 0xFF, 0xFF00, 0xFF0000, 0x000082FF, "XBGR8888"},
+        {3, 0xFF0000, 0xFF00, 0xFF, 0xFF8200, "RGB24"},
+        {2, 0xF800, 0x07E0, 0x001F, 0xFC00, "RGB565"},
+    };
+    const px::Format sources[] = {px::Format::BGRX32, px::Format::BGR24, px::Format::RGB565};
+    for (const TargetRow& tr : targets) {
+        for (px::Format sf : sources) {
+            SCOPED_TRACE(testing::Message() << tr.name << " from " << px::BitsPerPixel(sf));
+            px::OwnedBuffer src(4, 3, sf);
+            px::Fill(src.view(), 0, 0, 4, 3, 0x0082FF);  // orange: r FF, g 82, b 00 (exact in 5-6-5 too)
+            Framebuffer fb(4, 3, tr.bytes, tr.r, tr.g, tr.b);
+            Rect covered = host::Blit(fb.t, Placement{}, src.view(), {0, 0, 4, 3});
+            EXPECT_EQ(covered.Width(), 4);
+            EXPECT_EQ(covered.Height(), 3);
+            uint32_t got = fb.At(3, 2);
+            if (tr.bytes == 4) got &= 0xFFFFFF;  // the unused byte may hold anything
+            EXPECT_EQ(got, tr.want);
+        }
+    }
+}
+
+TEST(HostBlit, ScaledDirtyRectCoversItsBlockOnly) {
+    px::OwnedBuffer src(8, 6, px::Format::BGR24);
+    px::Fill(src.view(), 0, 0, 8, 6, 0x000000);
+    px::Fill(src.view(), 2, 1, 2, 2, 0x0000FF);  // red block (2..3, 1..2)
+    Framebuffer fb(40, 30, 4, 0xFF0000, 0xFF00, 0xFF);
+    Placement at = Fit(8, 6, 40, 30);  // scale 5 at (0, 0)
+    ASSERT_EQ(at.scale, 5);
+    Rect covered = host::Blit(fb.t, at, src.view(), {2, 1, 4, 3});
+    EXPECT_EQ(covered.left, 10);
+    EXPECT_EQ(covered.top, 5);
+    EXPECT_EQ(covered.right, 20);
+    EXPECT_EQ(covered.bottom, 15);
+    struct Probe { int x, y; uint32_t want; } probes[] = {
+        {10, 5, 0xFF0000}, {19, 14, 0xFF0000}, {14, 9, 0xFF0000},
+        {9, 5, 0xABABABAB}, {20, 14, 0xABABABAB}, {10, 4, 0xABABABAB}, {19, 15, 0xABABABAB},
+    };
+    for (const Probe& p : probes) {
+        uint32_t got = fb.At(p.x, p.y);
+        if (p.want != 0xABABABAB) got &= 0xFFFFFF;
+        EXPECT_EQ(got, p.want) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST(HostBlit, BarsAreBlackAndTheImageIsCutToTheTarget) {
+    px::OwnedBuffer src(4, 2, px::Format::BGRX32);
+    px::Fill(src.view(), 0, 0, 4, 2, 0xFFFFFF);
+    px::SetColorref(src.view(), 0, 0, 0x0000FF);
+    {
+        SCOPED_TRACE("scale 2 with bars");
+        Framebuffer fb(10, 7, 4, 0xFF0000, 0xFF00, 0xFF);
+        Placement at = Fit(4, 2, 10, 7);  // scale 2 at (1, 1): rows 1..4, columns 1..8
+        host::FillOutside(fb.t, at, 4, 2);
+        host::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
+        EXPECT_EQ(fb.At(0, 0), 0u);
+        EXPECT_EQ(fb.At(9, 6), 0u);
+        EXPECT_EQ(fb.At(0, 2), 0u);
+        EXPECT_EQ(fb.At(9, 2), 0u);
+        EXPECT_EQ(fb.At(4, 5), 0u);
+        EXPECT_EQ(fb.At(1, 1) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(fb.At(2, 2) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(fb.At(3, 1) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(fb.At(8, 4) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    {
+        SCOPED_TRACE("target smaller than the image");
+        Framebuffer fb(2, 2, 4, 0xFF0000, 0xFF00, 0xFF);
+        Placement at = Fit(4, 2, 2, 2);  // scale 1 at (-1, 0)
+        Rect covered = host::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
+        EXPECT_EQ(covered.left, 0);
+        EXPECT_EQ(covered.right, 2);
+        EXPECT_EQ(fb.At(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // source column 1
+        EXPECT_EQ(fb.memory[fb.memory.size() - 1], 0xAB) << "nothing written past the end";
+    }
+}
+
+}  // namespace
