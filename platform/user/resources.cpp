@@ -1,6 +1,7 @@
 // The resource functions of the API: strings, accelerator tables, bitmaps,
 // icons and the arrow cursor, all from the embedded .res (res/). Only the
 // main module has resources; any other instance finds nothing.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,7 +30,9 @@ bool FindResource(HINSTANCE instance, LPCSTR type, LPCSTR name, res::Span* out) 
     return res::Embedded().Find(res::Name::From(type), res::Name::From(name), 0, out);
 }
 
-// Nearest-neighbour resampling, for a size asked of LoadImage.
+// Resampling for a size asked of LoadImage: a shrink averages the opaque
+// pixels of each box (a pixel stays opaque when most of its box is), so a
+// 48-pixel icon reads well at 32; an enlargement repeats pixels.
 res::Image Scaled(const res::Image& image, int width, int height) {
     if ((width == 0 || width == image.width) && (height == 0 || height == image.height)) return image;
     if (width == 0) width = image.width;
@@ -40,10 +43,26 @@ res::Image Scaled(const res::Image& image, int width, int height) {
     out.bitsPerPixel = image.bitsPerPixel;
     out.pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        int sy = static_cast<int>(static_cast<int64_t>(y) * image.height / height);
+        int y0 = static_cast<int>(static_cast<int64_t>(y) * image.height / height);
+        int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * image.height / height));
         for (int x = 0; x < width; ++x) {
-            int sx = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
-            out.pixels[static_cast<size_t>(y) * width + x] = image.pixels[static_cast<size_t>(sy) * image.width + sx];
+            int x0 = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
+            int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * image.width / width));
+            uint32_t r = 0, g = 0, b = 0, opaque = 0, all = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    uint32_t p = image.pixels[static_cast<size_t>(sy) * image.width + sx];
+                    ++all;
+                    if ((p >> 24) == 0) continue;
+                    ++opaque;
+                    r += (p >> 16) & 0xFF;
+                    g += (p >> 8) & 0xFF;
+                    b += p & 0xFF;
+                }
+            uint32_t value = 0;
+            if (opaque * 2 >= all && opaque > 0)
+                value = 0xFF000000u | ((r / opaque) << 16) | ((g / opaque) << 8) | (b / opaque);
+            out.pixels[static_cast<size_t>(y) * width + x] = value;
         }
     }
     return out;
@@ -145,7 +164,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    // As on Windows, at the system's large icon size.
+    return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {

@@ -178,12 +178,14 @@ TEST_F(Input, MinimiseAndRestoreInFullScreenBringsThePictureBack) {
 
 TEST_F(Input, RestoreWithoutALostSourceRestoresTheWorkSurfaceEmpty) {
     Frames(2);
-    OnMain([] {
+    bool armed = false;
+    OnMain([&] {
         ddraw::testing::MarkLost(g_app->workSurface);
         ddraw::testing::MarkLost(g_app->primarySurface);
         SendMessageA(g_app->mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+        armed = g_app->needsRestore;
     });
-    EXPECT_TRUE(Read<bool>([] { return g_app->needsRestore; }));
+    EXPECT_TRUE(armed);
     Frames(3);
     EXPECT_FALSE(Read<bool>([] { return g_app->needsRestore; }));
     EXPECT_EQ(Read<HRESULT>([] { return g_app->workSurface->IsLost(); }), DD_OK);

@@ -239,14 +239,21 @@ TEST_F(BlurTest, MissingScratchSurface) {
     const Pixels before = Read(work_);
     auto* host = host::headless::Current();
     host->FailNext(host::Fault::CreateSurface);
+    // The error box waits for an answer; give it one from outside.
+    std::string text;
+    std::thread answer([&] {
+        if (auto box = host->WaitForMessageBox(5000)) {
+            text = box->text;
+            host->InjectKeyPress(box->window, VK_RETURN);
+        }
+    });
     BlurEffect blur;
+    answer.join();
+    EXPECT_EQ(text, "Chyba při vytváření povrchu.");
     EXPECT_EQ(blur.scratchSurface, nullptr);
     blur.Draw(nullptr);
     EXPECT_EQ(Read(work_), before);
     EXPECT_EQ(BlurEffect::bandTop, 0);
-    bool reported = false;
-    for (const auto& box : host->MessageBoxes()) reported |= box.text == "Chyba při vytváření povrchu.";
-    EXPECT_TRUE(reported);
 }
 
 // The depth of the display changed: a failed re-creation leaves Draw idle.

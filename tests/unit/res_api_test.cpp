@@ -238,7 +238,7 @@ TEST(ResApi, LoadImageIcons) {
     HICON icon = LoadIconA(GetModuleHandleA(nullptr), "Zenthor");
     int w = 0, h = 0;
     ASSERT_TRUE(gdi::IconSize(icon, &w, &h));
-    EXPECT_EQ(w, 48);
+    EXPECT_EQ(w, 32);  // the system's large icon size, from the 48-pixel image
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(125)), nullptr);  // a bitmap, not an icon
     EXPECT_EQ(LoadIconA(kForeign, "ZENTHOR"), nullptr);
     EXPECT_EQ(LoadIconA(nullptr, "NOICON"), nullptr);
