@@ -18,19 +18,42 @@ namespace {
 // The filter's last row: row 407 of the picture is the last one written back.
 constexpr int SWEEP_END = 408;
 
-// New value of byte k of the pixel at p: the rounded-down mean of the pixel,
-// its right, lower-right and lower-left neighbours. Only unwritten bytes are
-// read (the right neighbour comes later in the row, the lower ones in the next
-// row), so filtering in place gives what a separate buffer would.
-template <int B>
-inline void BlurRow(uint8_t* row, int pitch, int width) {
-    uint8_t* p = row;
-    for (int c = 0; c < width - 1; ++c, p += B) {
-        for (int k = 0; k < 3; ++k) {
-            unsigned sum = p[k] + p[B + k] + p[pitch + B + k] + p[pitch - B + k];
-            p[k] = static_cast<uint8_t>(sum >> 2);
+// Bytes per chunk of a row: a multiple of 3 and of 4, so chunks end on pixels.
+constexpr int CHUNK_BYTES = 4032;
+
+// One row of the filter. Byte i of a pixel becomes the rounded-down mean of
+// itself (row[i]), its right neighbour (row[i + B]), the lower-right
+// (next[i + B]) and the lower-left (next[i - B]; for column 0 that lands on
+// the last B bytes of this row's pitch span). Only bytes not yet written are
+// read: the right neighbour comes later in the row and both lower ones lie in
+// the next row. So each chunk is computed into a local buffer and then
+// stored, left to right, which gives what filtering in place would.
+void BlurRow(uint8_t* row, int pitch, int width, int bytesPerPixel) {
+    const int B = bytesPerPixel;
+    const uint8_t* next = row + pitch;
+    const int rowBytes = (width - 1) * B;  // the last column stays
+    uint8_t out[CHUNK_BYTES];
+    for (int begin = 0; begin < rowBytes; begin += CHUNK_BYTES) {
+        const int n = rowBytes - begin < CHUNK_BYTES ? rowBytes - begin : CHUNK_BYTES;
+        const uint8_t* self = row + begin;
+        const uint8_t* below = next + begin;
+        int i = 0;
+        // Blocks of a fixed size, which the compiler turns into vector code.
+        constexpr int BLOCK = 32;
+        for (; i + BLOCK <= n; i += BLOCK) {
+            const uint8_t* s = self + i;
+            const uint8_t* t = below + i;
+            for (int j = 0; j < BLOCK; ++j)
+                out[i + j] = static_cast<uint8_t>((s[j] + s[j + B] + t[j + B] + t[j - B]) >> 2);
         }
-        if (B == 4) p[3] = p[2];
+        for (; i < n; ++i) {
+            unsigned sum = self[i] + self[i + B] + below[i + B] + below[i - B];
+            out[i] = static_cast<uint8_t>(sum >> 2);
+        }
+        // The fourth byte of a 32-bit pixel copies the third: its own mean is dropped.
+        if (B == 4)
+            for (int k = 3; k < n; k += 4) out[k] = out[k - 1];
+        std::memcpy(row + begin, out, static_cast<size_t>(n));
     }
 }
 
@@ -110,11 +133,7 @@ void BlurEffect::BlurSurface(IDirectDrawSurface7* surface) {
     // A row shorter than its pixels would send the neighbour terms outside it.
     if ((bits == 24 || bits == 32) && base && pitch >= width * bytes) {
         for (int r = 0; r + 1 < height; ++r) {
-            uint8_t* row = base + static_cast<intptr_t>(r) * pitch;
-            if (bits == 24)
-                BlurRow<3>(row, pitch, width);
-            else
-                BlurRow<4>(row, pitch, width);
+            BlurRow(base + static_cast<intptr_t>(r) * pitch, pitch, width, bytes);
         }
     }
     surface->Unlock(nullptr);

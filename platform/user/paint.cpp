@@ -249,7 +249,9 @@ void UpdateHostWindow(Window& w) {
         return;
     }
     Window::HostState& hs = w.hostState;
-    const bool visible = (w.style & WS_VISIBLE) != 0;
+    // As on Windows, a style without WS_VISIBLE leaves the pixels on the
+    // screen; only ShowWindow takes the window away.
+    const bool visible = (w.style & WS_VISIBLE) != 0 || (hs.visible && !w.hideRequested);
     if (!w.hostId && !visible) return;
     const bool fullscreen = InDisplayMode() && ExclusiveWindow() == w.handle;
     const bool decorated = HasCaption(w.style) && !fullscreen;

@@ -360,10 +360,19 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     switch (command) {
     case SW_HIDE:
+        if (!wasVisible && w->hostState.visible) {  // hidden by its style alone: the host window goes now
+            w->hideRequested = true;
+            UpdateHostWindow(*w);
+            w->hideRequested = false;
+        }
         if (wasVisible) {
             SendMessageA(window, WM_SHOWWINDOW, FALSE, 0);
             w->style &= ~WS_VISIBLE;
-            if (IsTopLevel(*w)) UpdateHostWindow(*w);
+            if (IsTopLevel(*w)) {
+                w->hideRequested = true;
+                UpdateHostWindow(*w);
+                w->hideRequested = false;
+            }
             if (Window* top = TopLevelOf(w); top && top != w) InvalidateWindow(*top, nullptr, true, true);
             if (Window* owner = Find(w->owner)) InvalidateWindow(*owner, nullptr, true, true);
             if (Window* f = Find(FocusSlot()))

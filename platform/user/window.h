@@ -69,6 +69,7 @@ struct Window {
         RECT client = {0, 0, 0, 0};
         std::string title;
     } hostState;
+    bool hideRequested = false;  // ShowWindow(SW_HIDE): a style change alone keeps the host window up
     bool ncPending = false;  // the non-client frame needs drawing (layer-drawn frames)
     RECT paintRect = {0, 0, 0, 0};  // screen rect being painted between BeginPaint and EndPaint
     bool destroying = false;

@@ -39,13 +39,28 @@ protected:
         EffectTest::SetUp();
         MakeWork(32);
         app_->sourceSurface = Make(PICTURE_WIDTH, PICTURE_HEIGHT, 32);
-        manager_ = new EffectManager(app_);
+        manager_ = NewManagerWithoutTicks();
         for (int i = 0; i < EFFECT_COUNT; ++i) {
             delete manager_->effects[i];
             fakes_[i] = new FakeEffect(i, i == 3 || i == 5);
             manager_->effects[i] = fakes_[i];
         }
+        // The fakes in place, the tick thread starts as the constructor would.
+        ASSERT_NE(CreateThread(nullptr, 0, TickThread, manager_, 0, nullptr), nullptr);
+        manager_->tickThreadRunning = true;
         journal.clear();
+    }
+    // A manager whose tick thread failed to start; its error box is answered.
+    EffectManager* NewManagerWithoutTicks() {
+        auto* headless = host::headless::Current();
+        EXPECT_NE(headless, nullptr);
+        headless->FailNext(host::Fault::ThreadStart);
+        std::thread answer([headless] {
+            if (auto box = headless->WaitForMessageBox(5000)) headless->InjectKeyPress(box->window, VK_RETURN);
+        });
+        auto* manager = new EffectManager(app_);
+        answer.join();
+        return manager;
     }
     void TearDown() override {
         delete manager_;  // the handshake with the running tick thread
@@ -96,15 +111,7 @@ TEST_F(Engine, TheTickThreadTicksOnlyActiveEffects) {
 }
 
 TEST_F(Engine, DestructorEndsAlsoWhenNoTickThreadWasStarted) {
-    auto* headless = host::headless::Current();
-    ASSERT_NE(headless, nullptr);
-    headless->FailNext(host::Fault::ThreadStart);
-    // The error box waits for an answer; give it one from outside.
-    std::thread answer([headless] {
-        if (auto box = headless->WaitForMessageBox(5000)) headless->InjectKeyPress(box->window, VK_RETURN);
-    });
-    auto* lonely = new EffectManager(app_);
-    answer.join();
+    auto* lonely = NewManagerWithoutTicks();
     EXPECT_FALSE(lonely->tickThreadRunning);
     delete lonely;  // returns at once
     g_effectApp = app_;
