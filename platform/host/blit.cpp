@@ -52,6 +52,24 @@ inline void Store(uint8_t* d, int bytes, uint32_t v) {
     if (bytes > 3) d[3] = (v >> 24) & 0xFF;
 }
 
+void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
+    switch (f) {
+    case px::Format::BGRX32:
+        std::memcpy(d, s, static_cast<size_t>(n) * 4);
+        break;
+    case px::Format::BGR24:
+        for (int i = 0; i < n; ++i, s += 3) d[i] = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
+        break;
+    case px::Format::RGB565:
+        for (int i = 0; i < n; ++i, s += 2) {
+            uint32_t v = s[0] | (s[1] << 8);
+            uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            d[i] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        }
+        break;
+    }
+}
+
 }  // namespace
 
 bool Placement::ToSource(int tx, int ty, int srcW, int srcH, int* sx, int* sy) const {
@@ -80,9 +98,13 @@ Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
 
     const int tb = t.bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(out.Width()) * tb;
-    const bool direct = tb == 4 && t.rMask == 0xFF0000 && t.gMask == 0xFF00 && t.bMask == 0xFF &&
-                        src.format == px::Format::BGRX32 && k == 1;
+    const bool xrgb = tb == 4 && t.rMask == 0xFF0000 && t.gMask == 0xFF00 && t.bMask == 0xFF;
+    const bool direct = xrgb && src.format == px::Format::BGRX32 && k == 1;
     const Packer pack(t);
+    // The usual framebuffer (XRGB8888) goes through one converted source row.
+    const int sx0 = FloorDiv(out.left - at.offsetX, k);
+    const int sx1 = FloorDiv(out.right - 1 - at.offsetX, k) + 1;
+    std::vector<uint32_t> span(xrgb && !direct ? sx1 - sx0 : 0);
     int lastSy = -1;
     uint8_t* lastRow = nullptr;
     for (int ty = out.top; ty < out.bottom; ++ty) {
@@ -92,9 +114,21 @@ Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
             std::memcpy(d, lastRow, rowBytes);
             continue;
         }
-        const int sx0 = FloorDiv(out.left - at.offsetX, k);
         if (direct) {
             std::memcpy(d, src.At(sx0, sy), rowBytes);
+        } else if (xrgb) {
+            ToXrgb(span.data(), src.At(sx0, sy), src.format, sx1 - sx0);
+            if (k == 1) {
+                std::memcpy(d, span.data(), rowBytes);
+            } else {
+                int phase = (out.left - at.offsetX) - sx0 * k;
+                const uint32_t* v = span.data();
+                for (uint8_t* p = d; p < d + rowBytes; p += 4) {
+                    if (phase == k) phase = 0, ++v;
+                    std::memcpy(p, v, 4);
+                    ++phase;
+                }
+            }
         } else {
             const int sb = px::BytesPerPixel(src.format);
             const uint8_t* s = src.At(sx0, sy);

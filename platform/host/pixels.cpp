@@ -11,6 +11,35 @@ void ConvertRow(uint8_t* d, Format df, const uint8_t* s, Format sf, int w) {
         std::memmove(d, s, static_cast<size_t>(w) * BytesPerPixel(df));
         return;
     }
+    // The pairs on the presentation path, without the detour through COLORREF.
+    if (sf == Format::BGR24 && df == Format::BGRX32) {
+        for (int i = 0; i < w; ++i, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 0;
+        }
+        return;
+    }
+    if (sf == Format::BGRX32 && df == Format::BGR24) {
+        for (int i = 0; i < w; ++i, s += 4, d += 3) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+        return;
+    }
+    if (sf == Format::RGB565 && df == Format::BGRX32) {
+        for (int i = 0; i < w; ++i, s += 2, d += 4) {
+            const uint32_t v = static_cast<uint32_t>(s[0] | (s[1] << 8));
+            const uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            d[0] = static_cast<uint8_t>((b << 3) | (b >> 2));
+            d[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+            d[2] = static_cast<uint8_t>((r << 3) | (r >> 2));
+            d[3] = 0;
+        }
+        return;
+    }
     const int sb = BytesPerPixel(sf), db = BytesPerPixel(df);
     for (int i = 0; i < w; ++i, s += sb, d += db) {
         uint32_t c;  // COLORREF
