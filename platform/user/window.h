@@ -134,10 +134,9 @@ void RepresentAll(Window& w);
 // Messages (message.cpp).
 void PumpHostEvents();
 void NoteWindowDestroyed(HWND window);
-bool ModalLoopEnded();  // (unused by the core)
 void SetKeyState(int vk, bool down);
 
-// Non-client drawing (defwnd.cpp).
+// Non-client drawing (nonclient.cpp) and WM_SIZE with the window's state (window.cpp).
 void PaintNonClient(Window& w, HDC windowDC);
 void SendSize(Window& w);
 
@@ -153,11 +152,6 @@ HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DW
 void RegisterSystemClasses();
 WindowClass* RegisterClassInternal(const WindowClass& wc);
 
-// The modal-window bookkeeping of DialogBoxParam and MessageBox.
-struct ModalState {
-    bool ended = false;
-    INT_PTR result = 0;
-};
 
 // ---- dialog.cpp / button.cpp / static.cpp / msgbox.cpp / nonclient.cpp
 // The dialog manager's state of a dialog window (Window::control of a dialog).
