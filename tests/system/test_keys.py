@@ -4,16 +4,13 @@ water running over the seam, the last band dragged right); the same key
 again restores the picture; Escape ends the program."""
 
 import xsession
-from xsession import BLUE, GREEN, QUADRANTS, RED, WHITE, fail, probe_all
+from xsession import BLUE, GREEN, QUADRANTS, RED, WHITE, probe_all
 
 PICTURE = (100, 37, 510, 413)
 
 
 def check(x, exe):
-    app = x.start([exe])
-    win = x.wait_window("Zenthor", app)
-    x.focus(win)
-    x.key("Return")  # the help dialog that opens at start
+    app, win = x.launch(exe)
     ox, oy = (x.width - 640) // 2 + PICTURE[0], (x.height - 480) // 2 + PICTURE[1]
     w, h = PICTURE[2], PICTURE[3]
     seam_x, seam_y = w // 2, h // 2  # where the quadrants meet in the picture
@@ -44,12 +41,7 @@ def check(x, exe):
                   "no water runs down", 10)
     press_and_see("5", lambda s: at(s, seam_x + 2, 405) == BLUE, "the last band is not dragged right", 8)
 
-    x.focus(win)
-    x.key("Escape")
-    code = x.wait_exit(app)
-    if code != 0:
-        fail("exit code %d, expected 0" % code)
-
+    x.quit(app, win)
 
 if __name__ == "__main__":
     xsession.main(check)

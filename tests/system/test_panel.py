@@ -4,7 +4,7 @@ Worm button lets worms crawl, a right click on the Split button drags the
 bands as well while the worms go on."""
 
 import xsession
-from xsession import BLUE, QUADRANTS, RED, WHITE, fail, probe_all
+from xsession import BLUE, QUADRANTS, RED, WHITE, probe_all
 
 PICTURE = (100, 37, 510, 413)
 WORM_BUTTON = (43, 195)   # centres in the 640 x 480 screen, from the panel's dialog units
@@ -49,10 +49,7 @@ def check(x, exe):
                else ["the last band is not dragged right, or the worms are gone"],
                "after a right click on Split", 8)
 
-    x.focus(win)
-    x.key("Escape")
-    if x.wait_exit(app) != 0:
-        fail("non-zero exit code")
+    x.quit(app, win)
 
 
 if __name__ == "__main__":

@@ -26,10 +26,7 @@ def wait_geometry(x, win, windowed, timeout=5):
 
 
 def check(x, exe):
-    app = x.start([exe])
-    win = x.wait_window("Zenthor", app)
-    x.focus(win)
-    x.key("Return")  # the help dialog of start-up
+    app, win = x.launch(exe)
     wait_geometry(x, win, windowed=False)
 
     x.key("alt+Return")
@@ -50,12 +47,7 @@ def check(x, exe):
     probes = picture_probes(x, (sx, sy)) + [(5, 5, BLACK, "bar")]
     x.wait_for(lambda shot: probe_all(shot, probes), "full-screen display after the second Alt+Enter")
 
-    x.focus(win)
-    x.key("Escape")
-    code = x.wait_exit(app)
-    if code != 0:
-        fail("exit code %d, expected 0" % code)
-
+    x.quit(app, win)
 
 if __name__ == "__main__":
     xsession.main(check)

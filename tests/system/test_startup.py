@@ -4,7 +4,7 @@ desktop as it was at start shrunk into the 510 x 413 picture at (100, 37);
 Escape ends it with exit code 0."""
 
 import xsession
-from xsession import BLACK, QUADRANTS, fail, probe_all
+from xsession import BLACK, QUADRANTS, probe_all
 
 PICTURE = (100, 37, 510, 413)  # left, top, width, height in the 640 x 480 screen
 
@@ -24,10 +24,7 @@ def picture_probes(x, origin):
 
 
 def check(x, exe):
-    app = x.start([exe])
-    win = x.wait_window("Zenthor", app)
-    x.focus(win)
-    x.key("Return")  # closes the help dialog that opens at start (harmless without one)
+    app, win = x.launch(exe)
 
     sx, sy = (x.width - 640) // 2, (x.height - 480) // 2  # whole-number scale 1 on this desktop
     probes = picture_probes(x, (sx, sy)) + [
@@ -38,12 +35,7 @@ def check(x, exe):
     ]
     x.wait_for(lambda shot: probe_all(shot, probes), "the full-screen picture is not what the desktop showed")
 
-    x.focus(win)
-    x.key("Escape")
-    code = x.wait_exit(app)
-    if code != 0:
-        fail("exit code %d, expected 0:\n%s" % (code, x.output_of(app)))
-
+    x.quit(app, win)
 
 if __name__ == "__main__":
     xsession.main(check)

@@ -26,10 +26,7 @@ def wait_map_state(x, win, want, timeout=5):
 
 
 def check(x, exe):
-    app = x.start([exe])
-    win = x.wait_window("Zenthor", app)
-    x.focus(win)
-    x.key("Return")  # the help dialog of start-up
+    app, win = x.launch(exe)
     wait_geometry(x, win, windowed=False)
     x.key("alt+Return")
     cx, cy, _, _ = wait_geometry(x, win, windowed=True)
@@ -48,12 +45,7 @@ def check(x, exe):
     wait_map_state(x, win, "IsViewable")
     x.wait_for(lambda shot: probe_all(shot, picture_probes(x, (sx, sy))), "the picture after restoring the window")
 
-    x.focus(win)
-    x.key("Escape")
-    code = x.wait_exit(app)
-    if code != 0:
-        fail("exit code %d, expected 0" % code)
-
+    x.quit(app, win)
 
 if __name__ == "__main__":
     xsession.main(check)

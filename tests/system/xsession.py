@@ -251,6 +251,22 @@ class XSession:
         # Through XTEST to whatever has the focus: real key events, not sent ones.
         self.run(["xdotool", "key", "--delay", "60"] + list(keys))
 
+    def launch(self, exe):
+        """Starts the program and closes, with Enter, the help dialog that opens at start."""
+        app = self.start([exe])
+        win = self.wait_window("Zenthor", app)
+        self.focus(win)
+        self.key("Return")
+        return app, win
+
+    def quit(self, app, win):
+        """Escape ends the program, with exit code 0."""
+        self.focus(win)
+        self.key("Escape")
+        code = self.wait_exit(app)
+        if code != 0:
+            fail("exit code %d, expected 0:\n%s" % (code, self.output_of(app)))
+
     def wait_exit(self, app, timeout=10):
         try:
             return app.wait(timeout)
