@@ -83,7 +83,8 @@ TEST_F(StartupShape, NoWindowOfTheProgramIsShownWhenInitializeFails) {
     auto box = host_->WaitForMessageBox(10000);
     ASSERT_TRUE(box);
     for (const auto& w : host_->Windows()) {
-        if (w.id != box->window) EXPECT_FALSE(w.visible) << w.title;
+        if (w.id == box->window) continue;
+        EXPECT_FALSE(w.visible) << w.title;
     }
     host_->InjectKeyPress(box->window, VK_RETURN);
     ASSERT_TRUE(WaitForExit());
