@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "effect_support.h"
+#include "effects/split.h"
+#include "effects/worm.h"
 #include "platform/host/headless/headless.h"
 
 namespace {
@@ -115,6 +117,51 @@ TEST_F(Engine, DestructorEndsAlsoWhenNoTickThreadWasStarted) {
     EXPECT_FALSE(lonely->tickThreadRunning);
     delete lonely;  // returns at once
     g_effectApp = app_;
+}
+
+}  // namespace
+
+namespace {
+
+// The real effects in one frame: the context pass (Worm) comes before the
+// block copies (Split), so a band move carries the pixel a worm has just painted.
+class EngineFrame : public Engine {
+protected:
+    void SetUp() override {
+        efftest::EffectTest::SetUp();
+        MakeWork(32);
+        app_->sourceSurface = Make(PICTURE_WIDTH, PICTURE_HEIGHT, 32);
+        manager_ = NewManagerWithoutTicks();
+    }
+    void TearDown() override {
+        delete manager_;
+        app_->sourceSurface = nullptr;
+        efftest::EffectTest::TearDown();
+    }
+};
+
+TEST_F(EngineFrame, SplitShiftsTheWormPixelPaintedInTheSameFrame) {
+    auto* worm = static_cast<WormEffect*>(manager_->effects[3]);
+    auto* split = static_cast<SplitEffect*>(manager_->effects[4]);
+    manager_->StartEffect(3);
+    manager_->StartEffect(4);
+    // One worm, in the last band, due to move; one tick waiting for Split, whose next move is that band's.
+    WormRecord& w = worm->worms[0];
+    w.x = 200;
+    w.y = 405;
+    w.direction = 3;
+    w.colour = RGB(250, 10, 10);
+    w.pending = true;
+    worm->wormCount = 1;
+    SplitEffect::bandIndex = 0;
+    split->pendingTicks = 1;
+    g_tickBusy = false;
+    manager_->RenderFrame();
+    HDC dc = nullptr;
+    ASSERT_EQ(work_->GetDC(&dc), DD_OK);
+    EXPECT_EQ(GetPixel(dc, 201, 405), RGB(250, 10, 10)) << "painted at 200, moved right by the band";
+    EXPECT_NE(GetPixel(dc, 200, 405), RGB(250, 10, 10));
+    work_->ReleaseDC(dc);
 }
 
 }  // namespace
