@@ -4,29 +4,32 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-fast bench fuzz clean
+.PHONY: all deps test-deps build run test bench clean
 
 all: build
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh run
 
-$(BUILD)/Makefile: CMakeLists.txt
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+test-deps:
+	@tools/install-deps.sh test
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "zenthor needs a graphical session (X11 DISPLAY is not set); to try it headless: Xvfb :99 -screen 0 1920x1080x24 & DISPLAY=:99 make run" >&2; \
 	  exit 1; fi
+	@$(MAKE) --no-print-directory deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) --target zenthor
 	@$(BUILD)/zenthor
 
 # Everything: the suite, then the suite again under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, then a short fuzz run.
-test: deps
+test: test-deps
 	@tools/run-tests.sh
 
 bench: build

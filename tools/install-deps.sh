@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, if any
-# is missing (with sudo when not root). Quiet when everything is there.
+# Installs the Debian packages that building and running (`run`) or also
+# testing (`test`, the default) need, if any is missing, with sudo when not
+# root. Quiet when everything is there.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,9 +9,10 @@ packages=(
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xdotool openbox imagemagick x11-utils python3
 )
+if [ "${1:-test}" = test ]; then
+  packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils python3)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
