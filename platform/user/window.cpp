@@ -92,8 +92,6 @@ Window* TopLevelOf(Window* w) {
     return w;
 }
 
-Window* HostTopLevelOf(Window* w) { return TopLevelOf(w); }
-
 RECT WindowRectOnScreen(const Window& w) {
     if (IsTopLevel(w)) return w.rect;
     Window* parent = Find(w.parent);

@@ -107,7 +107,6 @@ bool HasHostWindow(const Window& w);
 RECT ClientRectOnScreen(const Window& w);
 RECT WindowRectOnScreen(const Window& w);
 Window* TopLevelOf(Window* w);       // the top-level ancestor (itself if top-level)
-Window* HostTopLevelOf(Window* w);   // the window whose host window shows w
 bool IsVisibleChain(const Window& w);  // visible, and all its ancestors too
 
 // Window bookkeeping (window.cpp).
@@ -134,7 +133,6 @@ void RepresentAll(Window& w);
 // Messages (message.cpp).
 void PumpHostEvents();
 void NoteWindowDestroyed(HWND window);
-void SetKeyState(int vk, bool down);
 
 // Non-client drawing (nonclient.cpp) and WM_SIZE with the window's state (window.cpp).
 void PaintNonClient(Window& w, HDC windowDC);
