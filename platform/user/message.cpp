@@ -214,6 +214,9 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
 }  // namespace
 
 bool KeyDown(int vk) { return vk >= 0 && vk < 256 && keyState[vk]; }
+void SetKeyState(int vk, bool down) {
+    if (vk >= 0 && vk < 256) keyState[vk] = down;
+}
 
 bool HasPendingMessages() {
     {

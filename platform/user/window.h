@@ -133,6 +133,7 @@ void RepresentAll(Window& w);
 // Messages (message.cpp).
 void PumpHostEvents();
 void NoteWindowDestroyed(HWND window);
+void SetKeyState(int vk, bool down);  // as if the key were held (tests of Shift+Tab)
 
 // Non-client drawing (nonclient.cpp) and WM_SIZE with the window's state (window.cpp).
 void PaintNonClient(Window& w, HDC windowDC);
