@@ -95,7 +95,8 @@ private:
     uint32_t lossCount_ = 0;  // the display's loss count when this surface was last valid
     bool markedLost_ = false;
     bool locked_ = false;
-    HDC dc_ = nullptr;
+    HDC dc_ = nullptr;        // handed out by GetDC, until ReleaseDC
+    HDC cachedDC_ = nullptr;  // kept between GetDCs (parked while not handed out)
     Clipper* clipper_ = nullptr;  // one reference held
 };
 

@@ -119,7 +119,7 @@ Surface* Surface::Create(const DDSURFACEDESC2& desc, HRESULT* result) {
 }
 
 Surface::~Surface() {
-    if (dc_) gdi::ReleaseBufferDC(dc_);
+    if (cachedDC_) gdi::ReleaseBufferDC(cachedDC_);
     if (clipper_) clipper_->Release();
 }
 
@@ -267,17 +267,19 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (Lost()) return DDERR_SURFACELOST;
     if (Busy()) return DDERR_SURFACEBUSY;
     if (host::Get().ShouldFail(host::Fault::GetSurfaceDC)) return DDERR_GENERIC;
-    HDC created = gdi::CreateBufferDC(memory_.view(), 0, 0, nullptr, 0);
-    if (!created) return DDERR_GENERIC;
-    dc_ = created;
-    *dc = created;
+    if (!cachedDC_ || !gdi::ReuseBufferDC(cachedDC_, memory_.view())) {
+        cachedDC_ = gdi::CreateBufferDC(memory_.view(), 0, 0, nullptr, 0);
+        if (!cachedDC_) return DDERR_GENERIC;
+    }
+    dc_ = cachedDC_;
+    *dc = cachedDC_;
     return DD_OK;
 }
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_) return DDERR_NODC;
     if (dc != dc_) return DDERR_INVALIDPARAMS;
-    gdi::ReleaseBufferDC(dc_);
+    gdi::ParkBufferDC(dc_);
     dc_ = nullptr;
     return DD_OK;
 }

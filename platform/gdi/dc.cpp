@@ -97,7 +97,30 @@ HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const REC
 }
 
 void ReleaseBufferDC(HDC dc) {
-    if (DC* d = FindDC(dc); d && d->kind == DC::Kind::Buffer) DCs().Remove(dc);
+    if (DC* d = dc ? DCs().Get(dc) : nullptr; d && d->kind == DC::Kind::Buffer) DCs().Remove(dc);
+}
+
+void ParkBufferDC(HDC dc) {
+    if (DC* d = FindDC(dc); d && d->kind == DC::Kind::Buffer) d->parked = true;
+}
+
+bool ReuseBufferDC(HDC dc, const px::Buffer& target) {
+    DC* d = dc ? DCs().Get(dc) : nullptr;
+    if (!d || d->kind != DC::Kind::Buffer || !d->parked) return false;
+    d->target = target;
+    d->originX = d->originY = 0;
+    d->viewportX = d->viewportY = 0;
+    d->compatFormat = target.format;
+    d->bitmap = nullptr;
+    InitDefaults(*d);
+    d->textColour = 0x000000;
+    d->bkColour = 0xFFFFFF;
+    d->bkMode = OPAQUE;
+    d->stretchMode = BLACKONWHITE;
+    d->position = POINT{0, 0};
+    ClipToTarget(*d);
+    d->parked = false;
+    return true;
 }
 
 }  // namespace gdi

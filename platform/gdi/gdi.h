@@ -18,6 +18,11 @@ namespace gdi {
 // DeleteDC (or ReleaseBufferDC).
 HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount);
 void ReleaseBufferDC(HDC dc);
+// A surface keeps its DC between uses, so a frame that draws through it
+// allocates nothing: parked, the handle answers nothing; reused, it is a
+// fresh DC over the target again, with every default restored.
+void ParkBufferDC(HDC dc);
+bool ReuseBufferDC(HDC dc, const px::Buffer& target);
 
 // Bitmaps and icons from decoded resource images.
 HBITMAP CreateBitmapFromImage(const res::Image& image);

@@ -68,6 +68,7 @@ struct Icon {
 struct DC {
     enum class Kind { Display, Memory, Buffer };
     Kind kind = Kind::Buffer;
+    bool parked = false;           // a surface's DC between ReleaseDC and its next GetDC: no handle
     px::Buffer target;             // where drawing lands
     std::vector<IRect> clips;      // device space, inside target; empty: nothing is drawn
     int originX = 0, originY = 0;  // device position of logical (0, 0) before the viewport
@@ -109,6 +110,7 @@ kernel::HandleTable<Icon>& Icons();
 void RefreshDisplay(DC& dc);
 inline DC* FindDC(HDC dc) {
     DC* d = dc ? DCs().Get(dc) : nullptr;
+    if (d && d->parked) return nullptr;
     if (d && d->kind == DC::Kind::Display) RefreshDisplay(*d);
     return d;
 }

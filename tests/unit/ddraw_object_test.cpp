@@ -159,6 +159,23 @@ TEST_F(DDrawObjectTest, LockAndDeviceContextExcludeEachOther) {
     EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
 }
 
+TEST_F(DDrawObjectTest, EachGetDCGivesAFreshContextAndAReleasedOneAnswersNothing) {
+    IDirectDrawSurface7* s = Make(8, 8, 32);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_NE(SetPixel(dc, 2, 2, RGB(200, 0, 0)), CLR_INVALID);
+    ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(GetPixel(dc, 2, 2), CLR_INVALID) << "a released context is no context";
+    HDC again = nullptr;
+    ASSERT_EQ(s->GetDC(&again), DD_OK);
+    EXPECT_EQ(GetTextColor(again), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkMode(again), OPAQUE);
+    EXPECT_EQ(GetPixel(again, 2, 2), RGB(200, 0, 0)) << "the surface's pixels, not the context, persist";
+    EXPECT_EQ(s->ReleaseDC(again), DD_OK);
+}
+
 TEST_F(DDrawObjectTest, ClipperAndSurfaceFaults) {
     IDirectDrawClipper* clipper = nullptr;
     host::headless::Current()->FailNext(host::Fault::CreateClipper);
