@@ -31,13 +31,6 @@ int DraggedEdge(const Rect& before, const Rect& after) {
     return 6;
 }
 
-// ZENTHOR_HOST_TRACE=1 logs what the layer asks and what the host reports.
-const bool g_trace = std::getenv("ZENTHOR_HOST_TRACE") != nullptr;
-#define TRACE(...)                                   \
-    do {                                             \
-        if (g_trace) std::fprintf(stderr, __VA_ARGS__); \
-    } while (0)
-
 struct HostWindow {
     SDL_Window* sdl = nullptr;
     Rect client;  // where the layer wants the client area (screen coordinates)
@@ -97,14 +90,12 @@ public:
     void SetClientRect(WindowId id, const Rect& client) override {
         HostWindow* w = Find(id);
         if (!w) return;
-        TRACE("host: SetClientRect %u %d,%d %dx%d\n", id, client.left, client.top, client.Width(), client.Height());
         w->client = client;
         if (!w->fullscreen) Place(*w);
     }
 
     void SetDecorated(WindowId id, bool decorated) override {
         HostWindow* w = Find(id);
-        TRACE("host: SetDecorated %u %d\n", id, decorated);
         if (!w || w->decorated == decorated) return;
         w->decorated = decorated;
         if (w->fullscreen) return;
@@ -116,7 +107,6 @@ public:
 
     void Show(WindowId id, bool visible) override {
         HostWindow* w = Find(id);
-        TRACE("host: Show %u %d\n", id, visible);
         if (!w || w->visible == visible) return;
         w->visible = visible;
         if (visible) {
@@ -139,7 +129,6 @@ public:
 
     void Minimize(WindowId id) override {
         HostWindow* w = Find(id);
-        TRACE("host: Minimize %u\n", id);
         if (!w || w->minimized) return;
         w->minimized = true;
         SDL_MinimizeWindow(w->sdl);
@@ -147,7 +136,6 @@ public:
 
     void Restore(WindowId id) override {
         HostWindow* w = Find(id);
-        TRACE("host: Restore %u\n", id);
         if (!w || !w->minimized) return;
         w->minimized = false;
         SDL_RestoreWindow(w->sdl);
@@ -160,7 +148,6 @@ public:
 
     void SetFullscreen(WindowId id, bool on, int width, int height) override {
         HostWindow* w = Find(id);
-        TRACE("host: SetFullscreen %u %d %dx%d\n", id, on, width, height);
         if (!w) return;
         w->imageWidth = width;
         w->imageHeight = height;
@@ -179,8 +166,6 @@ public:
 
     void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override {
         HostWindow* w = Find(id);
-        TRACE("host: Present %u %dx%d rects %d first %d,%d,%d,%d\n", id, pixels.width, pixels.height, dirty ? dirtyCount : -1,
-              dirty ? dirty[0].left : 0, dirty ? dirty[0].top : 0, dirty ? dirty[0].right : 0, dirty ? dirty[0].bottom : 0);
         if (!w || pixels.width <= 0 || pixels.height <= 0) return;
         Rect all{0, 0, pixels.width, pixels.height};
         px::OwnedBuffer& copy = w->pixels;
@@ -301,8 +286,6 @@ private:
     }
 
     void Push(Event e) {
-        TRACE("host: event %d window %u vk %u down %d x %d y %d rect %d,%d,%d,%d edge %d\n", static_cast<int>(e.type),
-              e.window, e.vk, e.down, e.x, e.y, e.rect.left, e.rect.top, e.rect.right, e.rect.bottom, e.edge);
         queue_.push_back(e);
     }
 
@@ -388,7 +371,6 @@ private:
     }
 
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e) {
-        TRACE("host: sdl window event %d (%d, %d)\n", e.event, e.data1, e.data2);
         Event out;
         out.window = id;
         switch (e.event) {
