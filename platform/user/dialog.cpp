@@ -247,17 +247,6 @@ LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, boo
         FillRect(dc, &r, brush);
         return 1;
     }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    }
     case WM_CLOSE:
         // A dialog is not destroyed by closing: it is told to cancel.
         SendButtonCommand(dialog, IDCANCEL);

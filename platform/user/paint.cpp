@@ -27,8 +27,6 @@ RECT Union(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
-RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
 // a minus b, as up to four rectangles.
 void Subtract(const RECT& a, const RECT& b, std::vector<RECT>* out) {
     RECT i = Intersect(a, b);

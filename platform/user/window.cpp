@@ -41,8 +41,6 @@ void EnsureSystemClasses() {
     }
 }
 
-RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
 }  // namespace
 
 std::vector<HWND>& TopLevelWindows() { return topLevelOrder; }

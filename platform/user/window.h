@@ -104,6 +104,7 @@ bool IsTopLevel(const Window& w);
 bool HasHostWindow(const Window& w);
 
 // Geometry. Client rect in screen coordinates; window rect in screen coordinates.
+inline RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 RECT ClientRectOnScreen(const Window& w);
 RECT WindowRectOnScreen(const Window& w);
 Window* TopLevelOf(Window* w);       // the top-level ancestor (itself if top-level)
