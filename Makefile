@@ -4,7 +4,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test bench clean
+.PHONY: all deps test-deps build run test bench clean windows
 
 all: build
 
@@ -32,8 +32,14 @@ run:
 test: test-deps
 	@tools/run-tests.sh
 
+# The native Windows executable, cross-compiled: build-win/zenthor.exe.
+windows:
+	@tools/install-deps.sh windows
+	@cmake -S . -B build-win --toolchain tools/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@MAKEFLAGS= cmake --build build-win -j $(JOBS)
+
 bench: build
 	@$(BUILD)/tests/benchmarks
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-win

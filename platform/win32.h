@@ -2,8 +2,22 @@
 // and effects/ include. On Linux it declares the subset that platform/
 // implements; the values of constants are the documented Windows ones, since
 // resources and tests depend on them. Only what the program and its tests use
-// is here.
+// is here. On Windows it is the system's own headers, and platform/ is not
+// built.
 #pragma once
+
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <ddraw.h>
+
+#else
 
 #include <cstddef>
 #include <cstdint>
@@ -971,3 +985,5 @@ typedef IDirectDraw7* LPDIRECTDRAW7;
 
 extern const IID IID_IDirectDraw7;
 HRESULT WINAPI DirectDrawCreateEx(GUID* driver, void** out, REFIID iid, IUnknown* outer);
+
+#endif  // _WIN32

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running (`run`) or also
-# testing (`test`, the default) need, if any is missing, with sudo when not
-# root. Quiet when everything is there.
+# Installs the Debian packages that building and running (`run`), the
+# Windows executable (`windows`) or testing (`test`, the default) need, if
+# any is missing, with sudo when not root. Quiet when everything is there.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -13,6 +13,12 @@ packages=(
 if [ "${1:-test}" = test ]; then
   packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils x11-apps python3)
 fi
+# The Windows executable; for its tests also Wine (which switches screen
+# modes through libxrandr2), xrandr and xset.
+case "${1:-test}" in
+  windows) packages+=(g++-mingw-w64-x86-64) ;;
+  test) packages+=(g++-mingw-w64-x86-64 wine wine64 libxrandr2 x11-xserver-utils) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,9 +9,9 @@ from xsession import BLUE, GREEN, QUADRANTS, RED, WHITE, probe_all
 PICTURE = (100, 37, 510, 413)
 
 
-def check(x, exe):
-    app, win = x.launch(exe)
-    ox, oy = (x.width - 640) // 2 + PICTURE[0], (x.height - 480) // 2 + PICTURE[1]
+def check_effect_keys(x, win, origin):
+    """origin: where the program's 640 x 480 client area lies on the X screen."""
+    ox, oy = origin[0] + PICTURE[0], origin[1] + PICTURE[1]
     w, h = PICTURE[2], PICTURE[3]
     seam_x, seam_y = w // 2, h // 2  # where the quadrants meet in the picture
 
@@ -41,6 +41,10 @@ def check(x, exe):
                   "no water runs down", 10)
     press_and_see("5", lambda s: at(s, seam_x + 2, 405) == BLUE, "the last band is not dragged right", 8)
 
+
+def check(x, exe):
+    app, win = x.launch(exe)
+    check_effect_keys(x, win, ((x.width - 640) // 2, (x.height - 480) // 2))
     x.quit(app, win)
 
 if __name__ == "__main__":

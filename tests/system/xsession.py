@@ -275,8 +275,10 @@ class XSession:
 
     # ---- the screen
 
-    def screenshot(self):
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE, timeout=15)
+    def screenshot(self, window=None):
+        """The whole screen, or only the given window (what it draws, whatever lies over it)."""
+        target = ["-id", str(window)] if window is not None else ["-root"]
+        xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE, timeout=15)
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, stdout=subprocess.PIPE, timeout=15)
         if xwd.returncode or ppm.returncode:
             fail("screenshot failed")
@@ -305,7 +307,7 @@ def probe_all(shot, probes):
     return bad
 
 
-def main(check, **session):
+def main(check, session_class=XSession, **session):
     """Runs check(session, exe) in a fresh session; exits 0 on success, 1 with a message on failure."""
     if len(sys.argv) != 2:
         print("usage: %s path/to/zenthor" % sys.argv[0], file=sys.stderr)
@@ -319,7 +321,7 @@ def main(check, **session):
     signal.signal(signal.SIGALRM, too_slow)
     signal.alarm(50)
     try:
-        with XSession(**session) as x:
+        with session_class(**session) as x:
             check(x, exe)
     except TestFailure as e:
         print("FAIL %s: %s" % (name, e), file=sys.stderr)
