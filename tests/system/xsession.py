@@ -192,10 +192,10 @@ class XSession:
 
     # ---- processes
 
-    def start(self, cmd, log=None):
+    def start(self, cmd, log=None, env=None):
         name = log or os.path.basename(cmd[0]) + ".log"
         out = open(os.path.join(self.tmp, name), "wb")
-        p = subprocess.Popen(cmd, env=self.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL,
+        p = subprocess.Popen(cmd, env=env or self.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL,
                              start_new_session=True)
         p.log_path = out.name
         self.procs.append(p)

@@ -1,7 +1,8 @@
 """zenthor.exe under Wine on a display without a 640 x 480 mode: message 5
-opens, its Czech text whole under a Western locale; after it the program runs
-in a window, the help dialog first, then the frame's rings and the shrunk
-desktop in the client area; Alt+X ends it with exit code 0."""
+opens; after it the program runs in a window, the help dialog first, then the
+frame's rings and the shrunk desktop in the client area; Alt+X ends it with
+exit code 0. Under a Western locale the Czech texts of the message and of the
+help dialog come out whole."""
 
 import winesession
 from test_fullscreen import close_help, frame_probes
@@ -9,10 +10,11 @@ from test_startup import picture_probes
 from xsession import fail, probe_all
 
 NO_FULL_SCREEN = "Nepodařilo se přepnout na full-screen v žádné přípustné barevné hloubce."
+HELP_TEXTS = ["Ovládání:", "Levým tlačítkem si vyberete způsob projevu možného viru, pravým můžete"]
 
 
 def check(x, exe):
-    app = x.start_exe(exe)
+    app = x.start_exe(exe, trace_windows=True)
     box = x.wait_window("Error", app, timeout=20)
     if x.message_texts(app) != [NO_FULL_SCREEN]:
         fail("the message boxes said %s, expected only %r" % (x.message_texts(app), NO_FULL_SCREEN))
@@ -20,6 +22,10 @@ def check(x, exe):
     x.focus(box)
     x.key("Return")
     close_help(x, app)
+    for text in HELP_TEXTS:
+        if not any(seen.startswith(text) for seen in x.window_texts(app)):
+            fail("no window got the text %r; the help dialog's were:\n  %s"
+                 % (text, "\n  ".join(x.window_texts(app)[-8:])))
 
     win = x.wait_window("Zenthor", app)
     if x.screen_size() != (x.width, x.height):

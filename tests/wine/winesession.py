@@ -89,8 +89,10 @@ class WineSession(xsession.XSession):
                   "640", "656", "752", "800", "480", "490", "492", "525", "-hsync", "-vsync"])
         self.run(["xrandr", "--addmode", outputs[0], "zenthor640"])
 
-    def start_exe(self, exe):
-        return self.start(["wine", exe], log="zenthor.log")
+    def start_exe(self, exe, trace_windows=False):
+        """trace_windows: also log every window text the program sets (for window_texts)."""
+        env = dict(self.env, WINEDEBUG=self.env["WINEDEBUG"] + ",trace+win") if trace_windows else None
+        return self.start(["wine", exe], log="zenthor.log", env=env)
 
     def wait_gone(self, name, app, timeout=10):
         deadline = time.time() + timeout
@@ -105,9 +107,16 @@ class WineSession(xsession.XSession):
 
     def message_texts(self, app):
         """The texts of the message boxes the program has shown so far, in order."""
+        return self._traced(app, ":trace:msgbox:MSGBOX_OnInit ")
+
+    def window_texts(self, app):
+        """The texts the program has given its windows (each cut to Wine's first 100 or so characters)."""
+        return self._traced(app, ":trace:win:set_window_text ")
+
+    def _traced(self, app, tag):
         texts = []
         for line in self.output_of(app).splitlines():
-            head, sep, quoted = line.partition(":trace:msgbox:MSGBOX_OnInit L\"")
+            _, sep, quoted = line.partition(tag + 'L"')
             if sep:
                 texts.append(unescape(quoted[:quoted.rfind('"')]))
         return texts
