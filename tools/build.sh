@@ -12,7 +12,7 @@ said=""
 announce() {
   [ -n "$said" ] && return
   said=1
-  if [ -n "$first" ]; then echo "Building Zenthor in $dir/ (the first build takes a minute or two)"
+  if [ -n "$first" ]; then echo "Building Zenthor in $dir/ for the first time"
   else echo "Building Zenthor in $dir/"; fi
 }
 targets=()
