@@ -1,10 +1,18 @@
 # The two commands for a newcomer: `make run` and `make test`.
 # Both install what is missing (Debian packages), then build with CMake.
+# `make install` / `make uninstall` take PREFIX (default /usr/local) and DESTDIR.
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
+export JOBS CMAKE_FLAGS
 
-.PHONY: all deps test-deps build run test bench clean windows
+PREFIX ?= /usr/local
+DESTDIR ?=
+bindir  = $(PREFIX)/bin
+datadir = $(PREFIX)/share
+mandir  = $(datadir)/man
+
+.PHONY: all deps test-deps build run test bench install uninstall clean windows
 
 all: build
 
@@ -15,16 +23,14 @@ test-deps:
 	@tools/install-deps.sh test
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
+	@tools/build.sh $(BUILD)
 
 run:
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "zenthor needs a graphical session (X11 DISPLAY is not set); to try it headless: Xvfb :99 -screen 0 1920x1080x24 & DISPLAY=:99 make run" >&2; \
 	  exit 1; fi
 	@$(MAKE) --no-print-directory deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) --target zenthor
+	@tools/build.sh $(BUILD) zenthor
 	@$(BUILD)/zenthor
 
 # Everything: the suite, then the suite again under AddressSanitizer with
@@ -40,6 +46,25 @@ windows:
 
 bench: build
 	@$(BUILD)/tests/benchmarks
+
+# What make install puts where, beside the program in $(bindir): source, destination.
+INSTALL_DATA = \
+  data/zenthor.desktop:$(datadir)/applications/zenthor.desktop \
+  data/cz.zenthor.zenthor.metainfo.xml:$(datadir)/metainfo/cz.zenthor.zenthor.metainfo.xml \
+  data/icons/hicolor/16x16/apps/zenthor.png:$(datadir)/icons/hicolor/16x16/apps/zenthor.png \
+  data/icons/hicolor/32x32/apps/zenthor.png:$(datadir)/icons/hicolor/32x32/apps/zenthor.png \
+  data/icons/hicolor/48x48/apps/zenthor.png:$(datadir)/icons/hicolor/48x48/apps/zenthor.png \
+  data/zenthor.6:$(mandir)/man6/zenthor.6
+
+install: deps
+	@tools/build.sh $(BUILD) zenthor
+	@install -D -m 755 $(BUILD)/zenthor "$(DESTDIR)$(bindir)/zenthor"
+	@for pair in $(INSTALL_DATA); do \
+	  install -D -m 644 "$${pair%%:*}" "$(DESTDIR)$${pair#*:}" || exit 1; done
+
+uninstall:
+	@rm -f "$(DESTDIR)$(bindir)/zenthor"
+	@for pair in $(INSTALL_DATA); do rm -f "$(DESTDIR)$${pair#*:}"; done
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-win

@@ -1,32 +1,60 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running (`run`), the
-# Windows executable (`windows`) or testing (`test`, the default) need, if
-# any is missing, with sudo when not root. Quiet when everything is there.
+# The Debian packages each command needs, by purpose, and their installation.
+#
+#   tools/install-deps.sh [PURPOSE]        installs what is missing (with sudo
+#                                          when not root); quiet when all is there
+#   tools/install-deps.sh --list PURPOSE   prints the packages, one a line
+#
+# Purposes: run (build and start the program), windows (the Windows
+# executable), test (everything `make test` builds and starts: run + test +
+# windows + wine + record), measure (the CPU script).
 set -euo pipefail
-packages=(
+
+# Building and running the program.
+run=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
-  libgtest-dev libgmock-dev libbenchmark-dev
 )
-if [ "${1:-test}" = test ]; then
-  packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils x11-apps python3)
-fi
-# The Windows executable; for its tests also Wine (which switches screen
-# modes through libxrandr2), xrandr and xset.
-case "${1:-test}" in
-  windows) packages+=(g++-mingw-w64-x86-64) ;;
-  test) packages+=(g++-mingw-w64-x86-64 wine wine64 libxrandr2 x11-xserver-utils) ;;
+# The suites: gtest and benchmarks, the sanitizer and fuzz compilers, and the
+# tools the system and install tests start (tests/tools.txt lists them).
+test=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils python3
+  locales desktop-file-utils appstream groff-base
+)
+# The native Windows build.
+windows=(g++-mingw-w64-x86-64)
+# Its tests under Wine, which switches screen modes through libxrandr2.
+wine=(wine wine64 libxrandr2)
+# The recorder's image writers.
+record=(libwebp-dev libgif-dev libpng-dev)
+# The CPU measuring script's peer program.
+measure=(xscreensaver)
+
+[ "${1:-}" = --list ] && purpose=${2:-test} || purpose=${1:-test}
+case "$purpose" in
+  run) packages=("${run[@]}") ;;
+  windows) packages=("${run[@]}" "${windows[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${record[@]}") ;;
+  measure) packages=("${run[@]}" "${measure[@]}") ;;
+  *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, test, measure)" >&2; exit 2 ;;
 esac
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
+$sudo apt-get update -qq >/dev/null
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -7,8 +7,11 @@ compression the resource list asks for: 8-bit (run-length encoded or not) and
 image and a 1-bit AND mask. Standard library only; the output is the same on
 every run.
 
-    tools/make_art.py [--out res] [--png DIR]
+    tools/make_art.py [--out res] [--icons data/icons] [--png DIR]
 
+The program's icon also goes, as PNGs with transparency, into the desktop's
+icon theme (--icons, installed by make install): at 48 and 16 pixels exactly
+the images of the icon resource, at 32 the 48-pixel drawing scaled down.
 --png also writes each picture as a PNG, scaled 8x (icons over a
 checkerboard, so the mask shows), for looking at.
 """
@@ -281,6 +284,47 @@ def write_png(path, cv, scale=8, icon=False):
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
     with open(path, "wb") as f:
         f.write(data + chunk(b"IEND", b""))
+
+
+def as_stored(cv, depth, pal=None):
+    """(r, g, b, a) rows of the canvas as an icon image stores it: each colour
+    replaced by its palette entry, transparent where the mask is."""
+    pal, rows = index_canvas(cv, pal, depth)
+    return [[pal[i] + (255,) if cv.mask[y][x] else (0, 0, 0, 0) for x, i in enumerate(row)] for y, row in enumerate(rows)]
+
+
+def scaled(cv, n):
+    """(r, g, b, a) rows of the canvas shrunk to n x n: each pixel the
+    coverage-weighted mean of the source pixels under it."""
+    f = cv.w / n
+    out = []
+    for y in range(n):
+        row = []
+        for x in range(n):
+            acc, area = [0.0, 0.0, 0.0], 0.0
+            for sy in range(int(y * f), min(cv.h, int(math.ceil((y + 1) * f)))):
+                wy = min(sy + 1, (y + 1) * f) - max(sy, y * f)
+                for sx in range(int(x * f), min(cv.w, int(math.ceil((x + 1) * f)))):
+                    wx = min(sx + 1, (x + 1) * f) - max(sx, x * f)
+                    if cv.mask[sy][sx]:
+                        for i in range(3):
+                            acc[i] += cv.px[sy][sx][i] * wx * wy
+                        area += wx * wy
+            alpha = area / (f * f)
+            rgb = tuple(int(round(a / area)) for a in acc) if area else (0, 0, 0)
+            row.append(rgb + (int(round(alpha * 255)),))
+        out.append(row)
+    return out
+
+
+def write_rgba_png(path, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    ihdr = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 # ------------------------------------------------------------------- art
@@ -728,6 +772,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     ap.add_argument("--out", default=os.path.join(here, "..", "res"))
+    ap.add_argument("--icons", default=os.path.join(here, "..", "data", "icons"))
     ap.add_argument("--png", default=None, help="also write 8x PNGs into this directory")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -751,6 +796,10 @@ def main():
     ]
     for name, images in icons:
         write_ico(os.path.join(args.out, name), images)
+    for size, rows in ((48, as_stored(large, 8)), (32, scaled(large, 32)), (16, as_stored(small, 4, VGA16))):
+        folder = os.path.join(args.icons, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_rgba_png(os.path.join(folder, "zenthor.png"), rows)
     if args.png:
         os.makedirs(args.png, exist_ok=True)
         for name, cv, *_ in bitmaps:

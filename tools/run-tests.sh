@@ -13,6 +13,9 @@ configure() {  # dir, extra flags...
   cmake --build "$dir" -j "$jobs" >/dev/null
 }
 
+# Every program the suites start comes with a package that install-deps.sh installs.
+tools/check-tools.py
+
 echo "== build"
 configure build
 echo "== unit, integration and system tests"

@@ -6,7 +6,8 @@
 #include "../host/sdl/sdl_backend.h"
 #include "kernel.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (int code; kernel::AnswerCommandLine(argc, argv, stdout, &code)) return code;
     std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
     if (!backend) return 1;  // CreateBackend said why, in one line
     host::Install(std::move(backend));

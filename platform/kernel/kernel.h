@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -14,6 +15,11 @@ namespace kernel {
 // The module handle of the program (its resources are the embedded ones).
 HINSTANCE MainModule();
 bool IsMainModule(HINSTANCE instance);
+
+// Answers --help and --version on `out` without opening any display; every
+// other argument is ignored. True when one was answered, with the process's
+// exit code (1 when the answer could not be written).
+bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode);
 
 // A table of objects behind opaque handles. A handle carries a tag of its
 // kind in its top bits, so a stale or foreign handle finds nothing. The table

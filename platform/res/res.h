@@ -1,12 +1,13 @@
 // res/: the embedded .res file, lookup by type, name and language, and
 // bounds-checked parsers for string tables, accelerator tables, extended
-// dialog templates, bitmaps and icon groups. Every parser checks every length
-// and offset: damaged data gives false, never a crash.
+// dialog templates, bitmaps, icon groups and the version block. Every parser
+// checks every length and offset: damaged data gives false, never a crash.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../win32.h"
@@ -119,5 +120,20 @@ bool DecodeIcon(Span data, Image* out);
 // The entry of a group that best fits a size (0, 0: the first, the image's
 // own size) and a monochrome wish.
 int ChooseIcon(const std::vector<IconEntry>& entries, int width, int height, bool monochrome);
+
+// The version block: VS_FIXEDFILEINFO and the string tables of
+// "StringFileInfo", each named by its language and code page ("040504b0").
+struct VersionInfo {
+    uint32_t fileVersionMS = 0, fileVersionLS = 0, productVersionMS = 0, productVersionLS = 0;
+    uint32_t flagsMask = 0, flags = 0, os = 0, type = 0, subtype = 0;
+    struct StringTable {
+        std::string language;
+        std::vector<std::pair<std::string, std::string>> values;  // key, text (UTF-8)
+    };
+    std::vector<StringTable> tables;
+    // The text of a key in the first table that has it, or null.
+    const std::string* Find(const std::string& key) const;
+};
+bool ParseVersionInfo(Span data, VersionInfo* out);
 
 }  // namespace res

@@ -21,6 +21,8 @@ void AllParsers(res::Span span) {
     res::Image image;
     res::DecodeBitmap(span, &image);
     res::DecodeIcon(span, &image);
+    res::VersionInfo version;
+    res::ParseVersionInfo(span, &version);
     std::vector<res::IconEntry> entries;
     if (res::ParseIconGroup(span, &entries)) {
         res::ChooseIcon(entries, 0, 0, false);
@@ -58,6 +60,11 @@ void ByType(const res::ResFile& file, const res::ResFile::Entry& e) {
                 if (chosen >= 0 && file.Find(res::Name::Id(3), res::Name::Id(entries[chosen].id), 0, &icon))
                     res::DecodeIcon(icon, &image);
             }
+            break;
+        }
+        case 16: {
+            res::VersionInfo version;
+            res::ParseVersionInfo(e.data, &version);
             break;
         }
         default: break;

@@ -79,6 +79,19 @@ def quadrant_ppm(width, height):
     return b"P6\n%d %d\n255\n" % (width, height) + b"".join(rows)
 
 
+def package_of(tool):
+    """The Debian package that brings a tool, as tests/tools.txt lists it."""
+    try:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools.txt")) as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) >= 2 and fields[0] == tool:
+                    return fields[1]
+    except OSError:
+        pass
+    return "unknown"
+
+
 def describe(rgb):
     names = {RED: "red", GREEN: "green", BLUE: "blue", WHITE: "white", BLACK: "black"}
     return names.get(tuple(rgb), "rgb%s" % (tuple(rgb),))
@@ -133,7 +146,8 @@ class XSession:
     def _start_server(self):
         for tool in ("Xvfb", "openbox", "xdotool", "xwd", "convert", "display", "xwininfo", "xprop"):
             if not shutil.which(tool):
-                fail("the system tests need %s on PATH" % tool)
+                fail("the system tests need %s on PATH, from the Debian package %s (tools/install-deps.sh test)"
+                     % (tool, package_of(tool)))
         # Xvfb picks a free display itself and writes its number when ready.
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
