@@ -23,7 +23,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils python3
-  locales desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base
 )
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
