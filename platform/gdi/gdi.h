@@ -34,4 +34,7 @@ bool DestroyIconHandle(HICON icon);
 // weight, for the layer's own drawing (captions, message boxes).
 HFONT CreateUiFont(const char* family, int pixelHeight, int weight);
 
+// Whether fontconfig knows any font face at all: without one no text can be drawn.
+bool AnyFontFace();
+
 }  // namespace gdi

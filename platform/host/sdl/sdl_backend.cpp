@@ -455,6 +455,19 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// A display whose windows SDL can give no direct-colour surface (X depths 8
+// and 30) could show nothing at all: that is a failure of the start, said now.
+bool CanShowPixels(int depth) {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_Surface* s = probe ? SDL_GetWindowSurface(probe) : nullptr;
+    const bool ok = s && !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && s->format->BytesPerPixel >= 2;
+    if (!ok)
+        std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", depth,
+                     s ? "it has no direct colour" : SDL_GetError());
+    if (probe) SDL_DestroyWindow(probe);
+    return ok;
+}
+
 }  // namespace
 
 std::unique_ptr<host::Backend> CreateBackend() {
@@ -478,7 +491,12 @@ std::unique_ptr<host::Backend> CreateBackend() {
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
         return nullptr;
     }
+    X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
+    if (!CanShowPixels(desktop->Depth())) {
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<SdlBackend>(std::move(desktop));
 }
 
