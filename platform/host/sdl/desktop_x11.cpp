@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace host::sdl {
 namespace {
@@ -189,6 +190,28 @@ bool X11Desktop::PollChanged() {
 }
 
 void X11Desktop::EndProcessOnLostConnection() { XSetIOErrorHandler(LostConnection); }
+
+void X11Desktop::SetIcon(unsigned long window, const IconImage* images, int count) {
+    Impl& x = *x_;
+    const Atom icon = XInternAtom(x.display, "_NET_WM_ICON", False);
+    // Width, height, then the pixels, image after image; Xlib wants a long
+    // for each 32-bit item.
+    std::vector<long> data;
+    for (int i = 0; i < count; ++i) {
+        const IconImage& im = images[i];
+        if (im.width <= 0 || im.height <= 0 || !im.pixels) continue;
+        data.push_back(im.width);
+        data.push_back(im.height);
+        for (int p = 0; p < im.width * im.height; ++p) data.push_back(static_cast<long>(im.pixels[p]));
+    }
+    if (data.empty()) {
+        XDeleteProperty(x.display, window, icon);
+    } else {
+        XChangeProperty(x.display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+    XFlush(x.display);
+}
 
 bool X11Desktop::HasWindowManager() {
     Impl& x = *x_;

@@ -21,6 +21,9 @@ public:
     const px::Buffer* Capture();
     // Takes the server's notices; true when the root's size changed since the last call.
     bool PollChanged();
+    // Sets a window's _NET_WM_ICON: every image at once, the window manager
+    // picks the size it shows.
+    void SetIcon(unsigned long window, const IconImage* images, int count);
     // Whether a window manager runs (EWMH's check window is there and alive).
     bool HasWindowManager();
 

@@ -1,6 +1,7 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@ struct HostWindow {
     bool visible = false;
     bool minimized = false;
     bool fullscreen = false;
+    bool enabled = true;
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // the window surface is new: draw everything
@@ -100,7 +102,7 @@ public:
         w->decorated = decorated;
         if (w->fullscreen) return;
         SDL_SetWindowBordered(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowResizable(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(w->sdl, decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
         Place(*w);  // a frame that comes or goes moves the client area
         Settle(*w);
     }
@@ -146,6 +148,25 @@ public:
         if (HostWindow* w = Find(id)) SDL_RaiseWindow(w->sdl);
     }
 
+    void SetIcon(WindowId id, const IconImage* images, int count) override {
+        HostWindow* w = Find(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (w && SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+            desktop_->SetIcon(info.info.x11.window, images, count);
+    }
+
+    void SetEnabled(WindowId id, bool enabled) override {
+        HostWindow* w = Find(id);
+        if (!w || w->enabled == enabled) return;
+        w->enabled = enabled;
+        // A window of fixed size: the window manager offers no edge drag and no maximise.
+        if (w->decorated && !w->fullscreen) {
+            SDL_SetWindowResizable(w->sdl, enabled ? SDL_TRUE : SDL_FALSE);
+            Settle(*w);
+        }
+    }
+
     void SetFullscreen(WindowId id, bool on, int width, int height) override {
         HostWindow* w = Find(id);
         if (!w) return;
@@ -157,7 +178,7 @@ public:
         SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         if (!on) {
             SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
-            SDL_SetWindowResizable(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowResizable(w->sdl, w->decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
             Place(*w);
             Settle(*w);
         }
@@ -396,7 +417,7 @@ private:
             Settle(w);
             w.repaint = true;
             out.type = Event::Type::Maximize;
-            Push(out);
+            if (w.enabled) Push(out);
             return;
         case SDL_WINDOWEVENT_RESTORED:
             w.repaint = true;
@@ -412,7 +433,7 @@ private:
             int x = 0, y = 0;
             SDL_GetWindowPosition(w.sdl, &x, &y);
             if (x == w.client.left && y == w.client.top) return;
-            if (Settling(w)) {
+            if (Settling(w) || !w.enabled) {
                 Place(w);
                 return;
             }
@@ -427,7 +448,7 @@ private:
             w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
-            if (Settling(w)) {
+            if (Settling(w) || !w.enabled) {
                 Place(w);
                 return;
             }
@@ -440,7 +461,10 @@ private:
             Push(out);
             return;
         }
-        case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.type = Event::Type::Close;
+            if (w.enabled) Push(out);
+            return;
         case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
         case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
         default: return;
