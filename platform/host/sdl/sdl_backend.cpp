@@ -39,6 +39,7 @@ struct HostWindow {
     bool visible = false;
     bool minimized = false;
     bool fullscreen = false;
+    bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
     bool enabled = true;
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
@@ -122,6 +123,8 @@ public:
                 }
                 Place(*w);
                 Settle(*w);
+            } else if (w->coverPlaced) {
+                TakeKeyboard(*w);
             }
             w->repaint = true;
         } else {
@@ -174,9 +177,17 @@ public:
         w->imageHeight = height;
         if (w->fullscreen == on) return;
         w->fullscreen = on;
-        // Never the display's own mode: a borderless window over the whole desktop.
-        SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // Never the display's own mode: a borderless window over the whole
+        // desktop. The window manager makes it so; on a bare X server
+        // nobody would, so the window is put there by hand.
+        if (on && !desktop_->HasWindowManager()) {
+            w->coverPlaced = true;
+            Cover(*w);
+        } else if (!w->coverPlaced) {
+            SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
         if (!on) {
+            w->coverPlaced = false;
             SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
             SDL_SetWindowResizable(w->sdl, w->decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
             Place(*w);
@@ -247,6 +258,22 @@ private:
     static bool FrameKnown(HostWindow& w) {
         int top = 0, left = 0, bottom = 0, right = 0;
         return SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+    }
+
+    // Full-screen without a window manager: borderless over the whole
+    // desktop, and the keyboard taken, since nobody else hands it over.
+    void Cover(HostWindow& w) {
+        const Desktop d = desktop_->Get();
+        SDL_SetWindowBordered(w.sdl, SDL_FALSE);
+        SDL_SetWindowResizable(w.sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w.sdl, 0, 0);
+        SDL_SetWindowSize(w.sdl, d.width, d.height);
+        w.repaint = true;
+        if (w.visible) TakeKeyboard(w);
+    }
+    void TakeKeyboard(HostWindow& w) {
+        SDL_RaiseWindow(w.sdl);
+        SDL_SetWindowInputFocus(w.sdl);
     }
 
     // Puts the client area where the layer wants it (SDL positions a window
@@ -322,7 +349,10 @@ private:
         Event out;
         out.type = Event::Type::DisplayChanged;
         Push(out);
-        for (auto& [id, w] : windows_) w.repaint = true;
+        for (auto& [id, w] : windows_) {
+            w.repaint = true;
+            if (w.coverPlaced) Cover(w);
+        }
     }
 
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
