@@ -310,9 +310,10 @@ void Activate(Window& w) {
     ActiveSlot() = w.handle;
     if (w.hostId) host::Get().Raise(w.hostId);
     Window* f = Find(FocusSlot());
-    if (!f || TopLevelOf(f) != &w) {
-        if (!(w.style & WS_DISABLED)) SetFocus(w.handle);
-    }
+    if (w.style & WS_DISABLED)
+        ActivateEnabledPopup(w);
+    else if (!f || TopLevelOf(f) != &w)
+        SetFocus(w.handle);
 }
 
 void ApplyRect(Window& w, const RECT& r, bool notify) {
