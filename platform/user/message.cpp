@@ -236,8 +236,8 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
     case host::Event::Type::Exposed: RepresentAll(*w); break;
     default: break;
     }
-    const bool shownAgain = e.type == host::Event::Type::Restored || e.type == host::Event::Type::Minimized;
-    if (shownAgain && Find(hwnd) && (w->style & WS_DISABLED)) ActivateEnabledPopup(*w);
+    const bool iconicChange = e.type == host::Event::Type::Restored || e.type == host::Event::Type::Minimized;
+    if (iconicChange && Find(hwnd) && (w->style & WS_DISABLED)) ActivateEnabledPopup(*w);
 }
 
 }  // namespace
