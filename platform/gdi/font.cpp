@@ -80,6 +80,13 @@ int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
+bool AnyFontFace() {
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    return fonts && fonts->nfont > 0;
+}
+
 FontImpl::FontImpl(const LOGFONTA& request) : request_(request), low_(kLow) {
     request_.lfFaceName[LF_FACESIZE - 1] = 0;
     const bool noFace = request_.lfFaceName[0] == 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "../host/pixels.h"
 #include "../res/res.h"
@@ -26,12 +27,19 @@ bool ReuseBufferDC(HDC dc, const px::Buffer& target);
 
 // Bitmaps and icons from decoded resource images.
 HBITMAP CreateBitmapFromImage(const res::Image& image);
-HICON CreateIconFromImage(const res::Image& image);
+// An icon from a group may keep all the group's images: a window shows it in
+// the size each place wants.
+HICON CreateIconFromImage(const res::Image& image, std::vector<res::Image> family = {});
 bool IconSize(HICON icon, int* width, int* height);
+// The icon's images in every size it has (at least its own); false for no icon.
+bool IconImages(HICON icon, std::vector<const res::Image*>* out);
 bool DestroyIconHandle(HICON icon);
 
 // A font by family, pixel height of the em (like a negative lfHeight) and
 // weight, for the layer's own drawing (captions, message boxes).
 HFONT CreateUiFont(const char* family, int pixelHeight, int weight);
+
+// Whether fontconfig knows any font face at all: without one no text can be drawn.
+bool AnyFontFace();
 
 }  // namespace gdi

@@ -63,6 +63,7 @@ struct Bitmap {
 
 struct Icon {
     res::Image image;  // 0xAARRGGBB, top-down
+    std::vector<res::Image> family;  // every image of the group it came from, in their own sizes
 };
 
 struct DC {

@@ -150,13 +150,25 @@ HBITMAP CreateBitmapFromImage(const res::Image& image) {
     return Bitmaps().Add<HBITMAP>(std::move(bitmap));
 }
 
-HICON CreateIconFromImage(const res::Image& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() < static_cast<size_t>(image.width) * image.height)
-        return nullptr;
+HICON CreateIconFromImage(const res::Image& image, std::vector<res::Image> family) {
+    auto whole = [](const res::Image& i) {
+        return i.width > 0 && i.height > 0 && i.pixels.size() >= static_cast<size_t>(i.width) * i.height;
+    };
+    if (!whole(image)) return nullptr;
     auto icon = std::make_unique<Icon>();
     icon->image = image;
+    for (res::Image& i : family)
+        if (whole(i)) icon->family.push_back(std::move(i));
     return Icons().Add<HICON>(std::move(icon));
+}
+
+bool IconImages(HICON icon, std::vector<const res::Image*>* out) {
+    Icon* i = icon ? Icons().Get(icon) : nullptr;
+    if (!i) return false;
+    out->clear();
+    if (i->family.empty()) out->push_back(&i->image);
+    for (const res::Image& f : i->family) out->push_back(&f);
+    return true;
 }
 
 bool IconSize(HICON icon, int* width, int* height) {

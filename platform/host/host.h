@@ -56,6 +56,12 @@ struct WindowDesc {
     bool visible = false;
 };
 
+// One image of a window's icon: rows top-down, 0xAARRGGBB, straight alpha.
+struct IconImage {
+    int width = 0, height = 0;
+    const uint32_t* pixels = nullptr;
+};
+
 struct Desktop {
     int width = 0;
     int height = 0;
@@ -100,6 +106,12 @@ public:
     virtual void Minimize(WindowId id) = 0;
     virtual void Restore(WindowId id) = 0;
     virtual void Raise(WindowId id) = 0;  // bring to front and give it the keyboard
+    // The icon of the title bar and the task list, in every size it has
+    // (copied; count 0: none).
+    virtual void SetIcon(WindowId id, const IconImage* images, int count) = 0;
+    // A disabled window takes no command of the host's own: moves, edge
+    // drags, maximise and close are undone or not offered, and not reported.
+    virtual void SetEnabled(WindowId id, bool enabled) = 0;
     // Full-screen: the window fills the display and shows width x height pixels
     // scaled up; off: back to a normal window at its client rect.
     virtual void SetFullscreen(WindowId id, bool on, int width, int height) = 0;

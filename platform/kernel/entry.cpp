@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../gdi/gdi.h"
 #include "../host/host.h"
 #include "../host/sdl/sdl_backend.h"
 #include "kernel.h"
@@ -10,6 +11,11 @@ int main(int argc, char** argv) {
     if (int code; kernel::AnswerCommandLine(argc, argv, stdout, &code)) return code;
     std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
     if (!backend) return 1;  // CreateBackend said why, in one line
+    if (!gdi::AnyFontFace()) {
+        std::fprintf(stderr, "zenthor: no font: fontconfig finds no font face at all (a sans-serif face such as "
+                             "Liberation Sans is needed)\n");
+        return 1;
+    }
     host::Install(std::move(backend));
     return WinMain(kernel::MainModule(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
 }

@@ -77,11 +77,7 @@ Window* WindowAt(Window* host, POINT p) {
     return ChildAt(target, p);
 }
 
-bool AcceptsInput(Window* w) {
-    for (Window* p = w; p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
-        if (p->style & WS_DISABLED) return false;
-    return true;
-}
+bool AcceptsInput(Window* w) { return EnabledChain(*w); }
 
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
     Input().push_back(MSG{hwnd, message, wParam, lParam, Now(), pt});
@@ -104,6 +100,9 @@ void RouteMouse(Window* host, const host::Event& e) {
     if (!target) target = WindowAt(host, screen);
     if (!target || !AcceptsInput(target)) {
         if (e.type == host::Event::Type::MouseButton && !e.down) buttonTarget = nullptr;
+        // A press on a disabled window goes to nobody and brings its modal popup forward.
+        if (target && e.type == host::Event::Type::MouseButton && e.down)
+            if (Window* top = TopLevelOf(target)) ActivateEnabledPopup(*top);
         return;
     }
     RECT tc = ClientRectOnScreen(*target);
@@ -145,8 +144,33 @@ void RouteKey(Window* host, const host::Event& e) {
     QueueInput(target->handle, message, vk, lParam, POINT{0, 0});
 }
 
+// The host's own commands to a disabled window are refused: a move or an
+// edge drag is put back, maximise and close are dropped; minimise and
+// restore are what the window manager has already done, so they stand. Each
+// activates the enabled popup instead. True when the event is dealt with.
+bool RefusedWhileDisabled(Window& w, const host::Event& e) {
+    if (w.style & WS_DISABLED) {
+        switch (e.type) {
+        case host::Event::Type::Moved:
+        case host::Event::Type::ResizeDrag:
+            if (w.hostId && !w.hostState.fullscreen) {
+                const RECT& c = w.hostState.client;
+                host::Get().SetClientRect(w.hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+            }
+            [[fallthrough]];
+        case host::Event::Type::Maximize:
+        case host::Event::Type::Close:
+            ActivateEnabledPopup(w);
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void HandleWindowEvent(Window* w, const host::Event& e) {
     HWND hwnd = w->handle;
+    if (RefusedWhileDisabled(*w, e)) return;
     switch (e.type) {
     case host::Event::Type::Minimized:
         if (!(w->style & WS_MINIMIZE)) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -194,7 +218,10 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
     }
     case host::Event::Type::FocusGained:
         ActiveSlot() = hwnd;
-        if (!Find(FocusSlot()) && !(w->style & WS_DISABLED)) SetFocus(hwnd);
+        if (w->style & WS_DISABLED)
+            ActivateEnabledPopup(*w);
+        else if (!Find(FocusSlot()))
+            SetFocus(hwnd);
         break;
     case host::Event::Type::FocusLost: break;
     case host::Event::Type::DisplayChanged:
@@ -209,6 +236,8 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
     case host::Event::Type::Exposed: RepresentAll(*w); break;
     default: break;
     }
+    const bool iconicChange = e.type == host::Event::Type::Restored || e.type == host::Event::Type::Minimized;
+    if (iconicChange && Find(hwnd) && (w->style & WS_DISABLED)) ActivateEnabledPopup(*w);
 }
 
 }  // namespace

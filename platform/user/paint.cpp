@@ -238,6 +238,19 @@ void FlushPresents() {
     }
 }
 
+namespace {
+
+// The host window shows the class icon, in every size the icon has.
+void GiveClassIcon(const Window& w) {
+    std::vector<const res::Image*> images;
+    if (!w.cls || !w.cls->icon || !gdi::IconImages(w.cls->icon, &images)) return;
+    std::vector<host::IconImage> out;
+    for (const res::Image* i : images) out.push_back(host::IconImage{i->width, i->height, i->pixels.data()});
+    host::Get().SetIcon(w.hostId, out.data(), static_cast<int>(out.size()));
+}
+
+}  // namespace
+
 void UpdateHostWindow(Window& w) {
     if (!IsTopLevel(w)) return;
     if (!HasHostWindow(w)) {
@@ -267,6 +280,11 @@ void UpdateHostWindow(Window& w) {
         hs.decorated = decorated;
         hs.client = c;
         hs.title = w.text;
+        GiveClassIcon(w);
+    }
+    if (hs.enabled != !(w.style & WS_DISABLED)) {
+        hs.enabled = !(w.style & WS_DISABLED);
+        hb.SetEnabled(w.hostId, hs.enabled);
     }
     ResizeStore(w);
     if (hs.title != w.text) {

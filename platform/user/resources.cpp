@@ -102,8 +102,18 @@ HANDLE LoadIconImage(HINSTANCE instance, LPCSTR name, int cx, int cy, UINT flags
     if (!FindResource(instance, RT_ICON, MAKEINTRESOURCE(entries[chosen].id), &data) ||
         !res::DecodeIcon(data, &image))
         return nullptr;
-    if (monochrome) MakeMonochrome(&image);
-    return gdi::CreateIconFromImage(Scaled(image, cx, cy));
+    if (monochrome) {
+        MakeMonochrome(&image);
+        return gdi::CreateIconFromImage(Scaled(image, cx, cy));
+    }
+    // A class icon is shown in several sizes: keep every image of the group.
+    std::vector<res::Image> family;
+    for (const res::IconEntry& e : entries) {
+        res::Image other;
+        if (FindResource(instance, RT_ICON, MAKEINTRESOURCE(e.id), &data) && res::DecodeIcon(data, &other))
+            family.push_back(std::move(other));
+    }
+    return gdi::CreateIconFromImage(Scaled(image, cx, cy), std::move(family));
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
             }
         if (CaptureSlot() == window) ReleaseCapture();
     }
+    if (w->hostId) UpdateHostWindow(*w);  // the host refuses its own commands to a disabled window
     if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable)) {
         SendMessageA(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
         InvalidateWindow(*w, nullptr, true, true);
@@ -309,9 +310,10 @@ void Activate(Window& w) {
     ActiveSlot() = w.handle;
     if (w.hostId) host::Get().Raise(w.hostId);
     Window* f = Find(FocusSlot());
-    if (!f || TopLevelOf(f) != &w) {
-        if (!(w.style & WS_DISABLED)) SetFocus(w.handle);
-    }
+    if (w.style & WS_DISABLED)
+        ActivateEnabledPopup(w);
+    else if (!f || TopLevelOf(f) != &w)
+        SetFocus(w.handle);
 }
 
 void ApplyRect(Window& w, const RECT& r, bool notify) {
@@ -348,6 +350,23 @@ void ApplyRect(Window& w, const RECT& r, bool notify) {
 
 namespace user {
 void SetWindowRectInternal(Window& w, const RECT& r) { ApplyRect(w, r, true); }
+
+bool EnabledChain(const Window& w) {
+    for (const Window* p = &w; p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
+        if (p->style & WS_DISABLED) return false;
+    return true;
+}
+
+void ActivateEnabledPopup(Window& owner) {
+    Window* popup = nullptr;
+    for (HWND t : TopLevelWindows())
+        if (Window* o = Find(t); o && o->owner == owner.handle && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
+            popup = o;
+    if (!popup) return;
+    ActiveSlot() = popup->handle;
+    Window* f = Find(FocusSlot());
+    if (!f || TopLevelOf(f) != popup) SetFocus(popup->handle);
+}
 }  // namespace user
 
 BOOL WINAPI ShowWindow(HWND window, int command) {
@@ -618,7 +637,7 @@ HWND WINAPI SetFocus(HWND window) {
     HWND old = FocusSlot();
     if (window) {
         Window* w = Find(window);
-        if (!w) return nullptr;
+        if (!w || !EnabledChain(*w)) return nullptr;  // a disabled window takes no focus
         if (old == window) return old;
         FocusSlot() = window;
         if (old && Find(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);

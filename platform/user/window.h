@@ -64,7 +64,7 @@ struct Window {
     px::OwnedBuffer compose;  // the store with owned popups drawn over it, for presentation
     std::vector<host::Rect> dirty;  // store coordinates, waiting for presentation
     struct HostState {
-        bool visible = false, fullscreen = false, decorated = true;
+        bool visible = false, fullscreen = false, decorated = true, enabled = true;
         int fullWidth = 0, fullHeight = 0;
         RECT client = {0, 0, 0, 0};
         std::string title;
@@ -116,6 +116,11 @@ HWND& FocusSlot();
 HWND& ActiveSlot();
 HWND& CaptureSlot();
 void SetWindowRectInternal(Window& w, const RECT& r);  // moves and sizes, with WM_MOVE and WM_SIZE
+// What activates a disabled window activates its enabled owned popup (a
+// modal dialog) instead, with the keyboard focus in it.
+void ActivateEnabledPopup(Window& owner);
+// Whether a window and every parent up to its top-level window are enabled.
+bool EnabledChain(const Window& w);
 
 // The display (screen.cpp): a minimised exclusive window loses the display.
 void NoteMinimized(Window& w, bool minimized);

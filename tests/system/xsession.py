@@ -98,8 +98,9 @@ def describe(rgb):
 
 
 class XSession:
-    def __init__(self, width=1024, height=768, depth=24, picture=True):
+    def __init__(self, width=1024, height=768, depth=24, picture=True, window_manager=True):
         self.width, self.height, self.depth, self.picture = width, height, depth, picture
+        self.window_manager = window_manager
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zenthor-system-")
         self.display = None
@@ -110,7 +111,8 @@ class XSession:
     def __enter__(self):
         try:
             self._start_server()
-            self._start_window_manager()
+            if self.window_manager:
+                self._start_window_manager()
             if self.picture:
                 self._set_root_picture()
         except BaseException:

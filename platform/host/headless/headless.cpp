@@ -388,6 +388,24 @@ void Backend::Raise(WindowId id) {
     if (s_->Find(id)) s_->focused = id;
 }
 
+void Backend::SetIcon(WindowId id, const IconImage* images, int count) {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    HostWindow* w = s_->Find(id);
+    if (!w) return;
+    w->info.icons.clear();
+    for (int i = 0; i < count; ++i) {
+        const IconImage& im = images[i];
+        if (im.width <= 0 || im.height <= 0 || !im.pixels) continue;
+        w->info.icons.push_back(
+            IconInfo{im.width, im.height, std::vector<uint32_t>(im.pixels, im.pixels + im.width * im.height)});
+    }
+}
+
+void Backend::SetEnabled(WindowId id, bool enabled) {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    if (HostWindow* w = s_->Find(id)) w->info.enabled = enabled;
+}
+
 void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     if (HostWindow* w = s_->Find(id)) {

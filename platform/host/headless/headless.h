@@ -29,6 +29,11 @@ struct Config {
     std::function<uint32_t(int x, int y)> desktop;
 };
 
+struct IconInfo {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB
+};
+
 struct WindowInfo {
     WindowId id = 0;
     std::string title;
@@ -38,6 +43,8 @@ struct WindowInfo {
     bool minimized = false;
     bool fullscreen = false;
     int fullscreenWidth = 0, fullscreenHeight = 0;
+    bool enabled = true;
+    std::vector<IconInfo> icons;  // as last set
     uint64_t presents = 0;  // Present calls so far
 };
 
@@ -119,6 +126,8 @@ public:
     void Minimize(WindowId id) override;
     void Restore(WindowId id) override;
     void Raise(WindowId id) override;
+    void SetIcon(WindowId id, const IconImage* images, int count) override;
+    void SetEnabled(WindowId id, bool enabled) override;
     void SetFullscreen(WindowId id, bool on, int width, int height) override;
     void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override;
     bool PollEvent(Event* event) override;

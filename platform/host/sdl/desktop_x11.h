@@ -16,10 +16,22 @@ public:
     ~X11Desktop();
 
     Desktop Get() const { return desktop_; }
+    int Depth() const;  // the X server's own depth of the root window
     // The root's pixels: BGRX32, or RGB565 on a 16-bit display.
     const px::Buffer* Capture();
     // Takes the server's notices; true when the root's size changed since the last call.
     bool PollChanged();
+    // Sets a window's _NET_WM_ICON: every image at once, the window manager
+    // picks the size it shows.
+    void SetIcon(unsigned long window, const IconImage* images, int count);
+    // Whether a window manager runs (EWMH's check window is there and alive).
+    bool HasWindowManager();
+
+    // From now on a lost connection to the X server, on any display
+    // connection of the process, ends it at once with one line on stderr:
+    // Xlib's own answer runs the exit handlers, which talk to the dead
+    // server again and wait forever.
+    static void EndProcessOnLostConnection();
 
 private:
     X11Desktop() = default;

@@ -1,6 +1,7 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,8 @@ struct HostWindow {
     bool visible = false;
     bool minimized = false;
     bool fullscreen = false;
+    bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
+    bool enabled = true;
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // the window surface is new: draw everything
@@ -100,7 +103,7 @@ public:
         w->decorated = decorated;
         if (w->fullscreen) return;
         SDL_SetWindowBordered(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowResizable(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(w->sdl, decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
         Place(*w);  // a frame that comes or goes moves the client area
         Settle(*w);
     }
@@ -120,6 +123,8 @@ public:
                 }
                 Place(*w);
                 Settle(*w);
+            } else if (w->coverPlaced) {
+                TakeKeyboard(*w);
             }
             w->repaint = true;
         } else {
@@ -146,6 +151,25 @@ public:
         if (HostWindow* w = Find(id)) SDL_RaiseWindow(w->sdl);
     }
 
+    void SetIcon(WindowId id, const IconImage* images, int count) override {
+        HostWindow* w = Find(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (w && SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+            desktop_->SetIcon(info.info.x11.window, images, count);
+    }
+
+    void SetEnabled(WindowId id, bool enabled) override {
+        HostWindow* w = Find(id);
+        if (!w || w->enabled == enabled) return;
+        w->enabled = enabled;
+        // A window of fixed size: the window manager offers no edge drag and no maximise.
+        if (w->decorated && !w->fullscreen) {
+            SDL_SetWindowResizable(w->sdl, enabled ? SDL_TRUE : SDL_FALSE);
+            Settle(*w);
+        }
+    }
+
     void SetFullscreen(WindowId id, bool on, int width, int height) override {
         HostWindow* w = Find(id);
         if (!w) return;
@@ -153,11 +177,19 @@ public:
         w->imageHeight = height;
         if (w->fullscreen == on) return;
         w->fullscreen = on;
-        // Never the display's own mode: a borderless window over the whole desktop.
-        SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // Never the display's own mode: a borderless window over the whole
+        // desktop. The window manager makes it so; on a bare X server
+        // nobody would, so the window is put there by hand.
+        if (on && !desktop_->HasWindowManager()) {
+            w->coverPlaced = true;
+            Cover(*w);
+        } else if (!w->coverPlaced) {
+            SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
         if (!on) {
+            w->coverPlaced = false;
             SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
-            SDL_SetWindowResizable(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowResizable(w->sdl, w->decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
             Place(*w);
             Settle(*w);
         }
@@ -226,6 +258,22 @@ private:
     static bool FrameKnown(HostWindow& w) {
         int top = 0, left = 0, bottom = 0, right = 0;
         return SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+    }
+
+    // Full-screen without a window manager: borderless over the whole
+    // desktop, and the keyboard taken, since nobody else hands it over.
+    void Cover(HostWindow& w) {
+        const Desktop d = desktop_->Get();
+        SDL_SetWindowBordered(w.sdl, SDL_FALSE);
+        SDL_SetWindowResizable(w.sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w.sdl, 0, 0);
+        SDL_SetWindowSize(w.sdl, d.width, d.height);
+        w.repaint = true;
+        if (w.visible) TakeKeyboard(w);
+    }
+    void TakeKeyboard(HostWindow& w) {
+        SDL_RaiseWindow(w.sdl);
+        SDL_SetWindowInputFocus(w.sdl);
     }
 
     // Puts the client area where the layer wants it (SDL positions a window
@@ -301,7 +349,10 @@ private:
         Event out;
         out.type = Event::Type::DisplayChanged;
         Push(out);
-        for (auto& [id, w] : windows_) w.repaint = true;
+        for (auto& [id, w] : windows_) {
+            w.repaint = true;
+            if (w.coverPlaced) Cover(w);
+        }
     }
 
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
@@ -396,7 +447,7 @@ private:
             Settle(w);
             w.repaint = true;
             out.type = Event::Type::Maximize;
-            Push(out);
+            if (w.enabled) Push(out);
             return;
         case SDL_WINDOWEVENT_RESTORED:
             w.repaint = true;
@@ -412,7 +463,7 @@ private:
             int x = 0, y = 0;
             SDL_GetWindowPosition(w.sdl, &x, &y);
             if (x == w.client.left && y == w.client.top) return;
-            if (Settling(w)) {
+            if (Settling(w) || !w.enabled) {
                 Place(w);
                 return;
             }
@@ -427,7 +478,7 @@ private:
             w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
-            if (Settling(w)) {
+            if (Settling(w) || !w.enabled) {
                 Place(w);
                 return;
             }
@@ -440,7 +491,10 @@ private:
             Push(out);
             return;
         }
-        case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.type = Event::Type::Close;
+            if (w.enabled) Push(out);
+            return;
         case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
         case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
         default: return;
@@ -454,6 +508,19 @@ private:
     std::deque<Event> queue_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+// A display whose windows SDL can give no direct-colour surface (X depths 8
+// and 30) could show nothing at all: that is a failure of the start, said now.
+bool CanShowPixels(int depth) {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_Surface* s = probe ? SDL_GetWindowSurface(probe) : nullptr;
+    const bool ok = s && !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && s->format->BytesPerPixel >= 2;
+    if (!ok)
+        std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", depth,
+                     s ? "it has no direct colour" : SDL_GetError());
+    if (probe) SDL_DestroyWindow(probe);
+    return ok;
+}
 
 }  // namespace
 
@@ -478,7 +545,12 @@ std::unique_ptr<host::Backend> CreateBackend() {
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
         return nullptr;
     }
+    X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
+    if (!CanShowPixels(desktop->Depth())) {
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<SdlBackend>(std::move(desktop));
 }
 

@@ -1,0 +1,41 @@
+"""Full-screen on an X server without a window manager (a kiosk, a bare
+Xvfb): the program still covers the whole screen, picture centred and black
+around it, and takes the keyboard itself; Alt+Enter gives a window and back,
+Escape ends it."""
+
+import xsession
+from test_screen_mode import wait_geometry
+from test_startup import picture_probes
+from xsession import BLACK, fail, probe_all
+
+
+def check(x, exe):
+    app = x.start([exe])
+    win = x.wait_window("Zenthor", app)
+    wait_geometry(x, win, windowed=False)
+    focus = x.run(["xdotool", "getwindowfocus"]).strip()
+    if focus != str(win):
+        fail("the keyboard is with window %s, not with the program's %s" % (focus, win))
+    x.key("Return")  # the help dialog that opens at start
+
+    sx, sy = (x.width - 640) // 2, (x.height - 480) // 2
+    probes = picture_probes(x, (sx, sy)) + [
+        (5, 5, BLACK, "bar, top left"),
+        (x.width - 6, x.height - 6, BLACK, "bar, bottom right"),
+    ]
+    x.wait_for(lambda shot: probe_all(shot, probes), "the full-screen picture on a bare X server")
+
+    x.key("alt+Return")
+    wait_geometry(x, win, windowed=True)
+    x.key("alt+Return")
+    wait_geometry(x, win, windowed=False)
+    x.wait_for(lambda shot: probe_all(shot, probes), "full-screen again")
+
+    x.key("Escape")
+    code = x.wait_exit(app)
+    if code != 0:
+        fail("exit code %d, expected 0:\n%s" % (code, x.output_of(app)))
+
+
+if __name__ == "__main__":
+    xsession.main(check, window_manager=False)
