@@ -82,5 +82,31 @@ TEST_F(Display, WindowStandsCentredAndComesBackWhereItStood) {
     ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
 }
 
+// A switch that fails leaves surfaces missing and frames unpresented; the
+// window's rectangle is still read every frame, so an edge drag keeps the
+// window where it stands.
+TEST_F(Display, EdgeDragAfterAFailedSwitchKeepsTheWindow) {
+    StartAndCloseHelp();
+    host_->FailNext(host::Fault::CreateSurface);
+    host_->InjectKeyPress(MainHost(), VK_RETURN, host::kAlt);
+    EXPECT_EQ(AnswerMessageBox(), "Nepodařilo se vytvořit primární povrch.");
+    Settle();
+    ASSERT_FALSE(Read<bool>([] { return g_app->surfacesReady; }));
+    const RECT before = MainWindowRect();
+    OnMain([] { g_manager->RenderFrame(); });
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    host::Rect proposed = info->client;
+    proposed.right += 120;
+    proposed.bottom += 60;
+    host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);
+    Settle();
+    const RECT after = MainWindowRect();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
 }  // namespace
 }  // namespace zt
