@@ -25,7 +25,6 @@ std::deque<MSG>& Input() {
 }
 
 bool keyState[256] = {};
-HWND buttonTarget = nullptr;  // the window a held mouse button went to
 
 DWORD Now() { return host::Get().NowMs(); }
 
@@ -96,31 +95,27 @@ WPARAM MouseFlags() {
     return f;
 }
 
+// No implicit capture, as on Windows: a button's release goes to the window
+// under the cursor, unless a window called SetCapture; off the host window's
+// client area it reaches no window of ours.
 void RouteMouse(Window* host, const host::Event& e) {
     RECT hc = ClientRectOnScreen(*host);
     POINT screen{hc.left + e.x, hc.top + e.y};
+    const bool left = e.button == host::Button::Left;
+    if (e.type == host::Event::Type::MouseButton) keyState[left ? VK_LBUTTON : VK_RBUTTON] = e.down;
     Window* target = Find(CaptureSlot());
-    if (!target) target = Find(buttonTarget);
-    if (!target) target = WindowAt(host, screen);
-    if (!target || !AcceptsInput(target)) {
-        if (e.type == host::Event::Type::MouseButton && !e.down) buttonTarget = nullptr;
-        return;
-    }
+    if (!target && screen.x >= hc.left && screen.x < hc.right && screen.y >= hc.top && screen.y < hc.bottom)
+        target = WindowAt(host, screen);
+    if (!target || !AcceptsInput(target)) return;
     RECT tc = ClientRectOnScreen(*target);
     LPARAM pos = MAKELPARAM(screen.x - tc.left, screen.y - tc.top);
     if (e.type == host::Event::Type::MouseMove) {
         QueueInput(target->handle, WM_MOUSEMOVE, MouseFlags(), pos, screen);
         return;
     }
-    const bool left = e.button == host::Button::Left;
-    keyState[left ? VK_LBUTTON : VK_RBUTTON] = e.down;
     UINT message = left ? (e.down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (e.down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-    if (e.down) {
-        buttonTarget = target->handle;
+    if (e.down)
         if (Window* top = TopLevelOf(target); top && ActiveSlot() != top->handle) ActiveSlot() = top->handle;
-    } else if (!keyState[VK_LBUTTON] && !keyState[VK_RBUTTON]) {
-        buttonTarget = nullptr;
-    }
     QueueInput(target->handle, message, MouseFlags(), pos, screen);
 }
 
@@ -255,7 +250,6 @@ void PumpHostEvents() {
 }
 
 void NoteWindowDestroyed(HWND window) {
-    if (buttonTarget == window) buttonTarget = nullptr;
     auto& in = Input();
     in.erase(std::remove_if(in.begin(), in.end(), [window](const MSG& m) { return m.hwnd == window; }), in.end());
 }
