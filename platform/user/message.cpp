@@ -192,15 +192,7 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
         if (!Find(FocusSlot()) && !(w->style & WS_DISABLED)) SetFocus(hwnd);
         break;
     case host::Event::Type::FocusLost: break;
-    case host::Event::Type::DisplayChanged:
-        if (!InDisplayMode()) {
-            host::Desktop d = host::Get().GetDesktop();
-            for (HWND top : std::vector<HWND>(TopLevelWindows()))
-                if (Find(top))
-                    SendMessageA(top, WM_DISPLAYCHANGE, static_cast<WPARAM>(d.bitsPerPixel),
-                                 MAKELPARAM(d.width, d.height));
-        }
-        break;
+    case host::Event::Type::DisplayChanged: DesktopChanged(); break;
     case host::Event::Type::Exposed: RepresentAll(*w); break;
     default: break;
     }

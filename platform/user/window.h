@@ -117,8 +117,10 @@ HWND& ActiveSlot();
 HWND& CaptureSlot();
 void SetWindowRectInternal(Window& w, const RECT& r);  // moves and sizes, with WM_MOVE and WM_SIZE
 
-// The display (screen.cpp): a minimised exclusive window loses the display.
+// The display (screen.cpp): a minimised exclusive window loses the display;
+// a change of the desktop reaches every top-level window (WM_DISPLAYCHANGE).
 void NoteMinimized(Window& w, bool minimized);
+void DesktopChanged();
 
 // Painting and presentation (paint.cpp).
 void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children);

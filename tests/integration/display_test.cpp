@@ -108,5 +108,64 @@ TEST_F(Display, EdgeDragAfterAFailedSwitchKeepsTheWindow) {
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
+int SurfaceBits(IDirectDrawSurface7* surface) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    return surface && surface->GetPixelFormat(&format) == DD_OK ? static_cast<int>(format.dwRGBBitCount) : 0;
+}
+
+// Pixels of the picture that differ between two frames.
+int PictureChanges(const px::OwnedBuffer& a, const px::OwnedBuffer& b) {
+    int changed = 0;
+    for (int y = PICTURE_TOP; y < PICTURE_TOP + PICTURE_HEIGHT; ++y)
+        for (int x = PICTURE_LEFT; x < PICTURE_LEFT + PICTURE_WIDTH; ++x)
+            changed += px::GetColorref(a.view(), x, y) != px::GetColorref(b.view(), x, y);
+    return changed;
+}
+
+// In a window the surfaces take the desktop's depth: on 16 bits Blur has
+// nothing to smear.
+class WindowedDepth : public Program, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowedDepth, SurfacesTakeTheDesktopsDepth) {
+    const int bits = GetParam();
+    host::headless::Config config = QuadrantDesktop();
+    config.bitsPerPixel = bits;
+    config.acceptedDepths = {};  // a window from the start
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->primarySurface); }), bits);
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), bits);
+    Frames(2);
+    const px::OwnedBuffer before = host_->Frame(MainHost());
+    Key('2');
+    Frames(30);
+    EXPECT_EQ(PictureChanges(before, host_->Frame(MainHost())) > 0, bits != 16) << "Blur smears 24 and 32 bits only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowedDepth, ::testing::Values(16, 24, 32),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bpp"; });
+
+// A desktop that changes depth under the window rebuilds the surfaces and
+// the window's store at the new one.
+TEST_F(Display, ADepthChangeUnderTheWindowRebuildsAtTheNewDepth) {
+    host::headless::Config config = QuadrantDesktop();
+    config.acceptedDepths = {};
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    ASSERT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), 32);
+    host_->InjectDisplayChange(host::Desktop{1024, 768, 16});
+    Settle();
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->primarySurface); }), 16);
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), 16);
+    Frames(3);
+    // The top left quadrant, as 16 bits hold it.
+    EXPECT_EQ(PicturePixel(50, 50), px::ToColorref(px::Format::RGB565, px::ToNative(px::Format::RGB565, kTopLeft)));
+}
+
 }  // namespace
 }  // namespace zt
