@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-test}" = test ]; then
-  packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils x11-apps python3)
+  packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils x11-apps libxrandr2 python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -167,5 +167,60 @@ TEST_F(Display, ADepthChangeUnderTheWindowRebuildsAtTheNewDepth) {
     EXPECT_EQ(PicturePixel(50, 50), px::ToColorref(px::Format::RGB565, px::ToNative(px::Format::RGB565, kTopLeft)));
 }
 
+// A desktop that shrinks under the window brings it back onto the desktop,
+// its top left corner first where the window is the larger; one that keeps
+// its size leaves it where it stands.
+TEST_F(Display, AShrunkDesktopKeepsTheWindowOnIt) {
+    host::headless::Config config = QuadrantDesktop(1600, 1200);
+    config.acceptedDepths = {};
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    const RECT start = MainWindowRect();
+    ASSERT_GT(start.left, 0);
+    const int width = start.right - start.left, height = start.bottom - start.top;
+
+    host_->InjectDisplayChange(host::Desktop{1600, 1200, 16});
+    Settle();
+    RECT r = MainWindowRect();
+    EXPECT_EQ(r.left, start.left) << "a depth change alone moves nothing";
+    EXPECT_EQ(r.top, start.top);
+
+    host_->InjectDisplayChange(host::Desktop{800, 600, 32});
+    Settle();
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 800 - width) << "moved just far enough to stand on the desktop";
+    EXPECT_EQ(r.top, 600 - height);
+
+    host_->InjectDisplayChange(host::Desktop{640, 480, 32});
+    Settle();
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right - r.left, width);
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    RECT client = Read<RECT>([] {
+        RECT c{};
+        GetClientRect(g_app->mainWindow, &c);
+        POINT origin{0, 0};
+        ClientToScreen(g_app->mainWindow, &origin);
+        return RECT{origin.x, origin.y, origin.x + c.right, origin.y + c.bottom};
+    });
+    EXPECT_EQ(info->client.left, client.left) << "the host window follows";
+    EXPECT_EQ(info->client.top, client.top);
+    Frames(3);
+    ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+
+    // Full-screen and back keeps the place it was given.
+    host_->SetAcceptedDepths({24, 32, 16});
+    Key(VK_RETURN, host::kAlt);
+    Key(VK_RETURN, host::kAlt);
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+}
+
 }  // namespace
 }  // namespace zt
