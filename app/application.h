@@ -30,6 +30,7 @@ public:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PaintFrame(HDC hdc);
     void SelectEffect(int index);
+    static void FitOnDesktop(RECT* rect);
 
     // Display (display/).
     bool SetScreenMode(bool windowedMode);

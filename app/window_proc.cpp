@@ -51,7 +51,12 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     }
 
     case WM_DISPLAYCHANGE:
-        if (windowed) SetScreenMode(true);
+        if (windowed) {
+            // The switch puts the window at windowedRect: on a desktop that
+            // shrank it would stand off it.
+            FitOnDesktop(&windowedRect);
+            SetScreenMode(true);
+        }
         return 0;
 
     case WM_COMMAND: {
@@ -106,6 +111,19 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Moves a rectangle just far enough to stand on the desktop, keeping its
+// size; one larger than the desktop has its top left corner (the caption) on it.
+void Application::FitOnDesktop(RECT* rect) {
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    int left = rect->left, top = rect->top;
+    const int rightmost = GetSystemMetrics(SM_CXSCREEN) - width, lowest = GetSystemMetrics(SM_CYSCREEN) - height;
+    if (left > rightmost) left = rightmost;
+    if (top > lowest) top = lowest;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    *rect = RECT{left, top, left + width, top + height};
 }
 
 void Application::PaintFrame(HDC hdc) {

@@ -66,12 +66,13 @@ void Application::RestoreSurfaces() {
 
 void EffectManager::Present() {
     Application* a = app;
+    // Read even when nothing is presented: an edge drag keeps this rectangle.
+    GetWindowRect(a->mainWindow, &a->windowRect);
     // After a failed switch some surfaces are missing: no frame until the next switch.
     if (!a->primarySurface || !a->workSurface) {
         a->needsRestore = false;
         return;
     }
-    GetWindowRect(a->mainWindow, &a->windowRect);
     RECT dest = {0, 0, PICTURE_WIDTH, PICTURE_HEIGHT};
     RECT frame = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     AdjustWindowRect(&frame, static_cast<DWORD>(GetWindowLongA(a->mainWindow, GWL_STYLE)), FALSE);

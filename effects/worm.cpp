@@ -5,6 +5,7 @@
 #include "effects/worm.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "app/application.h"
 #include "effects/random.h"
@@ -32,20 +33,24 @@ WormEffect::WormEffect() {
 }
 
 void WormEffect::Start() {
-    // Release: a tick that claims a slot anew sees this thread done with it.
-    claimCount_.store(0, std::memory_order_release);
-    wormCount.store(0, std::memory_order_relaxed);
-    for (int i = 0; i < START_WORMS; ++i) AddWorm();
+    {
+        // The whole list under the lock: a late tick's birth comes before it
+        // (and is dropped) or after the five.
+        std::lock_guard<std::mutex> lock(appendLock_);
+        wormCount.store(0, std::memory_order_relaxed);
+        for (int i = 0; i < START_WORMS; ++i) AppendWorm();
+    }
     Effect::Start();  // last: a tick that sees us active finds the five worms
 }
 
 void WormEffect::AddWorm() {
-    int slot = claimCount_.load(std::memory_order_relaxed);
-    do {
-        if (slot >= MAX_WORMS) return;
-    } while (!claimCount_.compare_exchange_weak(slot, slot + 1, std::memory_order_acq_rel,
-                                                std::memory_order_relaxed));
+    std::lock_guard<std::mutex> lock(appendLock_);
+    AppendWorm();
+}
 
+void WormEffect::AppendWorm() {
+    const int slot = wormCount.load(std::memory_order_relaxed);
+    if (slot >= MAX_WORMS) return;
     WormRecord& worm = worms[slot];
     worm.x = static_cast<int16_t>(NextRandom() % PICTURE_WIDTH);
     worm.y = static_cast<int16_t>(NextRandom() % PICTURE_HEIGHT);
@@ -53,15 +58,8 @@ void WormEffect::AddWorm() {
     COLORREF red = NextRandom() & 0xFF, green = NextRandom() & 0xFF, blue = NextRandom() & 0xFF;
     worm.colour = red | green << 8 | blue << 16;
     worm.pending.store(false, std::memory_order_relaxed);  // first move after the next tick
-
-    // Publish in claim order, so the live prefix only holds whole records. If
-    // Start began the list anew meanwhile, this slot is no longer next: drop it.
-    int expected = slot;
-    while (!wormCount.compare_exchange_weak(expected, slot + 1, std::memory_order_release,
-                                            std::memory_order_relaxed)) {
-        if (expected > slot || claimCount_.load(std::memory_order_relaxed) <= slot) return;
-        expected = slot;
-    }
+    // Published whole: a frame that reads the new count reads the whole record.
+    wormCount.store(slot + 1, std::memory_order_release);
 }
 
 void WormEffect::Tick() {

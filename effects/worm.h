@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "effects/effect.h"
 
@@ -41,13 +42,17 @@ public:
     static int HeadingBonus(int current, int candidate);
 
     WormRecord worms[MAX_WORMS];
-    // Live worms: the first wormCount records. Published with release after
-    // the record is complete, so a reader never meets a half-written worm.
+    // Live worms: the first wormCount records. Written under the append lock,
+    // with release after the record is complete, so a reader never meets a
+    // half-written worm.
     std::atomic<int> wormCount{0};
     int tickCount = 0;  // tick thread only
 
 private:
-    // Slots handed out by AddWorm, ahead of wormCount while a record is being
-    // filled: a late tick and Start can append at the same moment.
-    std::atomic<int> claimCount_{0};
+    void AppendWorm();  // with appendLock_ held
+
+    // Only the appending is locked, for a few random draws: a late tick and
+    // Start may append at the same moment. Ticks and frames read wormCount
+    // without it.
+    std::mutex appendLock_;
 };

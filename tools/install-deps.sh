@@ -22,7 +22,7 @@ run=(
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils python3
+  xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils libxrandr2 python3
   desktop-file-utils appstream groff-base
 )
 # The native Windows build.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: unit, integration and system tests on a normal build;
-# unit and integration tests again under ASan+UBSan and under TSan; a short
-# libFuzzer run over the resource parsers.
+# unit and integration tests again under ASan+UBSan (leaks included) and under
+# TSan; a short libFuzzer run over the resource parsers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,7 +23,7 @@ echo "== unit, integration and system tests"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build-asan -DZENTHOR_SANITIZE=address,undefined -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$ctest_jobs" -L 'unit|integration')
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$ctest_jobs" -L 'unit|integration')
 
 echo "== ThreadSanitizer"
 configure build-tsan -DZENTHOR_SANITIZE=thread -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF

@@ -6,6 +6,8 @@
 
 namespace ddraw {
 
+Clipper::~Clipper() { parent_->Forget(this); }
+
 HRESULT Clipper::QueryInterface(REFIID iid, void** out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;

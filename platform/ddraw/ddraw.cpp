@@ -1,6 +1,7 @@
 // The DirectDraw object: cooperative level, display modes, and the factory of
 // surfaces and clippers. The display itself belongs to user/; this object
 // only asks it for exclusivity and modes.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -37,13 +38,42 @@ void DescribeFormat(px::Format format, DDPIXELFORMAT* out) {
     }
 }
 
+namespace {
+std::atomic<int> liveChildren{0};
+
+template <typename T>
+void Drop(std::vector<T*>& list, T* child) {
+    auto it = std::find(list.begin(), list.end(), child);
+    if (it == list.end()) return;
+    list.erase(it);
+    liveChildren.fetch_sub(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 DirectDraw::~DirectDraw() {
+    // Surfaces first: each lets go of its clipper.
+    while (!surfaces_.empty()) delete surfaces_.back();
+    while (!clippers_.empty()) delete clippers_.back();
     // Releasing the object gives the display back, as leaving exclusive mode does.
     if (exclusive_) {
         if (user::InDisplayMode()) user::RestoreDisplayMode();
         user::SetExclusiveWindow(nullptr);
     }
 }
+
+void DirectDraw::Adopt(Surface* surface) {
+    surfaces_.push_back(surface);
+    liveChildren.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DirectDraw::Adopt(Clipper* clipper) {
+    clippers_.push_back(clipper);
+    liveChildren.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DirectDraw::Forget(Surface* surface) { Drop(surfaces_, surface); }
+
+void DirectDraw::Forget(Clipper* clipper) { Drop(clippers_, clipper); }
 
 HRESULT DirectDraw::QueryInterface(REFIID iid, void** out) {
     if (!out) return DDERR_INVALIDPARAMS;
@@ -96,8 +126,9 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, IDirectDrawSurface7** s
     if (!desc || outer) return DDERR_INVALIDPARAMS;
     if (host::Get().ShouldFail(host::Fault::CreateSurface)) return DDERR_OUTOFMEMORY;
     HRESULT result = DD_OK;
-    Surface* created = Surface::Create(*desc, &result);
+    Surface* created = Surface::Create(this, *desc, &result);
     if (!created) return result;
+    Adopt(created);
     *surface = created;
     return DD_OK;
 }
@@ -107,8 +138,9 @@ HRESULT DirectDraw::CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUn
     *clipper = nullptr;
     if (flags != 0 || outer) return DDERR_INVALIDPARAMS;
     if (host::Get().ShouldFail(host::Fault::CreateClipper)) return DDERR_OUTOFMEMORY;
-    Clipper* created = new (std::nothrow) Clipper;
+    Clipper* created = new (std::nothrow) Clipper(this);
     if (!created) return DDERR_OUTOFMEMORY;
+    Adopt(created);
     *clipper = created;
     return DD_OK;
 }
@@ -150,5 +182,7 @@ void MarkLost(IDirectDrawSurface7* surface) {
 int BitsPerPixel(IDirectDrawSurface7* surface) {
     return surface ? px::BitsPerPixel(static_cast<Surface*>(surface)->format()) : 0;
 }
+
+int LiveChildren() { return liveChildren.load(std::memory_order_relaxed); }
 
 }  // namespace ddraw::testing

@@ -10,4 +10,6 @@ namespace ddraw::testing {
 void MarkLost(IDirectDrawSurface7* surface);
 // The bits per pixel of a surface, or 0.
 int BitsPerPixel(IDirectDrawSurface7* surface);
+// Surfaces and clippers alive, of every DirectDraw object.
+int LiveChildren();
 }  // namespace ddraw::testing

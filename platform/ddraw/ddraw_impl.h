@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "../host/pixels.h"
 #include "ddraw.h"
@@ -34,8 +35,13 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+class DirectDraw;
+
 class Clipper final : public IDirectDrawClipper {
 public:
+    explicit Clipper(DirectDraw* parent) : parent_(parent) {}
+    ~Clipper();
+
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override { return refs_.AddRefImpl(); }
     ULONG Release() override { return refs_.ReleaseImpl(this); }
@@ -46,6 +52,7 @@ public:
 
 private:
     RefCounted refs_;
+    DirectDraw* parent_;
     HWND window_ = nullptr;
 };
 
@@ -53,7 +60,7 @@ class Surface final : public IDirectDrawSurface7 {
 public:
     // Validates the description and builds the surface; null with *result set
     // to the failure.
-    static Surface* Create(const DDSURFACEDESC2& desc, HRESULT* result);
+    static Surface* Create(DirectDraw* parent, const DDSURFACEDESC2& desc, HRESULT* result);
     ~Surface();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -85,6 +92,7 @@ private:
     void Describe(DDSURFACEDESC2* desc) const;
 
     RefCounted refs_;
+    DirectDraw* parent_ = nullptr;
     bool primary_ = false;
     bool systemMemory_ = false;
     DWORD caps_ = 0;
@@ -114,9 +122,19 @@ public:
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
     HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override;
 
+    // The surfaces and clippers it made, until they go (their destructors
+    // call Forget). They go with the object too, as on Windows, where
+    // releasing the DirectDraw object releases what it made.
+    void Adopt(Surface* surface);
+    void Adopt(Clipper* clipper);
+    void Forget(Surface* surface);
+    void Forget(Clipper* clipper);
+
 private:
     RefCounted refs_;
     bool exclusive_ = false;  // this object holds the display
+    std::vector<Surface*> surfaces_;
+    std::vector<Clipper*> clippers_;
 };
 
 }  // namespace ddraw

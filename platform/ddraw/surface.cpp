@@ -65,7 +65,7 @@ void Stretch(const px::Buffer& dst, const RECT& dstRect, const RECT& clip, const
 
 }  // namespace
 
-Surface* Surface::Create(const DDSURFACEDESC2& desc, HRESULT* result) {
+Surface* Surface::Create(DirectDraw* parent, const DDSURFACEDESC2& desc, HRESULT* result) {
     *result = DDERR_INVALIDPARAMS;
     if (desc.dwSize != sizeof(DDSURFACEDESC2) || !(desc.dwFlags & DDSD_CAPS)) return nullptr;
     const DWORD caps = desc.ddsCaps.dwCaps;
@@ -97,6 +97,7 @@ Surface* Surface::Create(const DDSURFACEDESC2& desc, HRESULT* result) {
         *result = DDERR_OUTOFMEMORY;
         return nullptr;
     }
+    surface->parent_ = parent;
     surface->primary_ = primary;
     surface->systemMemory_ = !primary && (caps & DDSCAPS_SYSTEMMEMORY);
     // Without a request the memory is the display's.
@@ -121,6 +122,7 @@ Surface* Surface::Create(const DDSURFACEDESC2& desc, HRESULT* result) {
 Surface::~Surface() {
     if (cachedDC_) gdi::ReleaseBufferDC(cachedDC_);
     if (clipper_) clipper_->Release();
+    parent_->Forget(this);
 }
 
 HRESULT Surface::QueryInterface(REFIID iid, void** out) {

@@ -10,16 +10,8 @@
 namespace gdi {
 namespace {
 
-px::Format FormatForBits(int bits) {
-    switch (bits) {
-    case 16: return px::Format::RGB565;
-    case 24: return px::Format::BGR24;
-    default: return px::Format::BGRX32;
-    }
-}
-
 px::Format ScreenFormat() {
-    return host::Installed() ? FormatForBits(host::Get().GetDesktop().bitsPerPixel) : px::Format::BGRX32;
+    return host::Installed() ? px::FormatForBits(host::Get().GetDesktop().bitsPerPixel) : px::Format::BGRX32;
 }
 
 // Width and height of any bitmap this layer makes; beyond it a request is refused.
@@ -209,7 +201,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
     if (host::Installed() && host::Get().ShouldFail(host::Fault::CreateDIBSection)) return nullptr;
     const bool bottomUp = h.biHeight > 0;
     const int height = bottomUp ? h.biHeight : -h.biHeight;
-    HBITMAP bitmap = MakeBitmap(h.biWidth, height, FormatForBits(h.biBitCount), bottomUp, true);
+    HBITMAP bitmap = MakeBitmap(h.biWidth, height, px::FormatForBits(h.biBitCount), bottomUp, true);
     if (bitmap && bits) {
         Bitmap* b = Bitmaps().Get(bitmap);
         *bits = bottomUp ? b->buffer.Row(height - 1) : b->buffer.bits;

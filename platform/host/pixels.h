@@ -14,6 +14,10 @@ enum class Format : uint8_t { RGB565 = 16, BGR24 = 24, BGRX32 = 32 };
 
 inline int BytesPerPixel(Format f) { return static_cast<int>(f) / 8; }
 inline int BitsPerPixel(Format f) { return static_cast<int>(f); }
+// A depth as Windows counts it; anything but 16 and 24 is 32.
+inline Format FormatForBits(int bits) {
+    return bits == 16 ? Format::RGB565 : bits == 24 ? Format::BGR24 : Format::BGRX32;
+}
 // Rows are padded to a multiple of four bytes.
 inline int PitchFor(int width, Format f) { return (width * BytesPerPixel(f) + 3) & ~3; }
 

@@ -25,7 +25,6 @@ std::deque<MSG>& Input() {
 }
 
 bool keyState[256] = {};
-HWND buttonTarget = nullptr;  // the window a held mouse button went to
 
 DWORD Now() { return host::Get().NowMs(); }
 
@@ -92,14 +91,18 @@ WPARAM MouseFlags() {
     return f;
 }
 
+// No implicit capture, as on Windows: a button's release goes to the window
+// under the cursor, unless a window called SetCapture; off the host window's
+// client area it reaches no window of ours.
 void RouteMouse(Window* host, const host::Event& e) {
     RECT hc = ClientRectOnScreen(*host);
     POINT screen{hc.left + e.x, hc.top + e.y};
+    const bool left = e.button == host::Button::Left;
+    if (e.type == host::Event::Type::MouseButton) keyState[left ? VK_LBUTTON : VK_RBUTTON] = e.down;
     Window* target = Find(CaptureSlot());
-    if (!target) target = Find(buttonTarget);
-    if (!target) target = WindowAt(host, screen);
+    if (!target && screen.x >= hc.left && screen.x < hc.right && screen.y >= hc.top && screen.y < hc.bottom)
+        target = WindowAt(host, screen);
     if (!target || !AcceptsInput(target)) {
-        if (e.type == host::Event::Type::MouseButton && !e.down) buttonTarget = nullptr;
         // A press on a disabled window goes to nobody and brings its modal popup forward.
         if (target && e.type == host::Event::Type::MouseButton && e.down)
             if (Window* top = TopLevelOf(target)) ActivateEnabledPopup(*top);
@@ -111,15 +114,9 @@ void RouteMouse(Window* host, const host::Event& e) {
         QueueInput(target->handle, WM_MOUSEMOVE, MouseFlags(), pos, screen);
         return;
     }
-    const bool left = e.button == host::Button::Left;
-    keyState[left ? VK_LBUTTON : VK_RBUTTON] = e.down;
     UINT message = left ? (e.down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (e.down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-    if (e.down) {
-        buttonTarget = target->handle;
+    if (e.down)
         if (Window* top = TopLevelOf(target); top && ActiveSlot() != top->handle) ActiveSlot() = top->handle;
-    } else if (!keyState[VK_LBUTTON] && !keyState[VK_RBUTTON]) {
-        buttonTarget = nullptr;
-    }
     QueueInput(target->handle, message, MouseFlags(), pos, screen);
 }
 
@@ -224,15 +221,7 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
             SetFocus(hwnd);
         break;
     case host::Event::Type::FocusLost: break;
-    case host::Event::Type::DisplayChanged:
-        if (!InDisplayMode()) {
-            host::Desktop d = host::Get().GetDesktop();
-            for (HWND top : std::vector<HWND>(TopLevelWindows()))
-                if (Find(top))
-                    SendMessageA(top, WM_DISPLAYCHANGE, static_cast<WPARAM>(d.bitsPerPixel),
-                                 MAKELPARAM(d.width, d.height));
-        }
-        break;
+    case host::Event::Type::DisplayChanged: DesktopChanged(); break;
     case host::Event::Type::Exposed: RepresentAll(*w); break;
     default: break;
     }
@@ -284,7 +273,6 @@ void PumpHostEvents() {
 }
 
 void NoteWindowDestroyed(HWND window) {
-    if (buttonTarget == window) buttonTarget = nullptr;
     auto& in = Input();
     in.erase(std::remove_if(in.begin(), in.end(), [window](const MSG& m) { return m.hwnd == window; }), in.end());
 }

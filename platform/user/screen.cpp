@@ -39,7 +39,11 @@ void ReformatStores() {
 
 }  // namespace
 
-px::Format ScreenFormat() { return State().modeSet ? State().format : px::Format::BGRX32; }
+// In a window the program draws in the desktop's own format (an X depth of 24
+// is 32 bits per pixel, 16 is RGB565).
+px::Format ScreenFormat() {
+    return State().modeSet ? State().format : px::FormatForBits(host::Get().GetDesktop().bitsPerPixel);
+}
 
 int ScreenWidth() { return State().modeSet ? State().width : host::Get().GetDesktop().width; }
 
@@ -59,6 +63,9 @@ bool SetDisplayMode(int width, int height, int bitsPerPixel) {
     Window* w = Find(s.exclusive);
     if (!w || width <= 0 || height <= 0) return false;
     if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    // The screen is shown whole or not at all: a smaller display has no such mode.
+    const host::Desktop desktop = host::Get().GetDesktop();
+    if (width > desktop.width || height > desktop.height) return false;
     if (!host::Get().AcceptsFullscreenDepth(bitsPerPixel)) return false;
     s.modeSet = true;
     s.width = width;
@@ -84,6 +91,14 @@ void RestoreDisplayMode() {
 }
 
 bool InDisplayMode() { return State().modeSet; }
+
+void DesktopChanged() {
+    // The exclusive window's screen is its own; in a window, the stores take
+    // the desktop's new format.
+    if (InDisplayMode()) return;
+    ReformatStores();
+    BroadcastDisplayChange();
+}
 
 bool DisplayLost() {
     Window* w = Find(State().exclusive);

@@ -9,8 +9,8 @@
 
 namespace user {
 
-// The screen: the desktop in windowed mode (32 bits per pixel), or 640 x 480
-// at the accepted depth while a window holds the display exclusively.
+// The screen: the desktop in windowed mode (in the desktop's format), or
+// 640 x 480 at the accepted depth while a window holds the display exclusively.
 px::Format ScreenFormat();
 int ScreenWidth();
 int ScreenHeight();
@@ -20,7 +20,7 @@ bool IsWindowHandle(HWND window);
 void SetExclusiveWindow(HWND window);  // null: normal cooperative level
 HWND ExclusiveWindow();
 // Switches the exclusive window to width x height at a depth; false when the
-// host refuses that depth.
+// host refuses that depth or the display is smaller than the mode.
 bool SetDisplayMode(int width, int height, int bitsPerPixel);
 void RestoreDisplayMode();
 bool InDisplayMode();

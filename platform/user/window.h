@@ -122,8 +122,10 @@ void ActivateEnabledPopup(Window& owner);
 // Whether a window and every parent up to its top-level window are enabled.
 bool EnabledChain(const Window& w);
 
-// The display (screen.cpp): a minimised exclusive window loses the display.
+// The display (screen.cpp): a minimised exclusive window loses the display;
+// a change of the desktop reaches every top-level window (WM_DISPLAYCHANGE).
 void NoteMinimized(Window& w, bool minimized);
+void DesktopChanged();
 
 // Painting and presentation (paint.cpp).
 void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children);

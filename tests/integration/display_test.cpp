@@ -82,5 +82,145 @@ TEST_F(Display, WindowStandsCentredAndComesBackWhereItStood) {
     ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
 }
 
+// A switch that fails leaves surfaces missing and frames unpresented; the
+// window's rectangle is still read every frame, so an edge drag keeps the
+// window where it stands.
+TEST_F(Display, EdgeDragAfterAFailedSwitchKeepsTheWindow) {
+    StartAndCloseHelp();
+    host_->FailNext(host::Fault::CreateSurface);
+    host_->InjectKeyPress(MainHost(), VK_RETURN, host::kAlt);
+    EXPECT_EQ(AnswerMessageBox(), "Nepodařilo se vytvořit primární povrch.");
+    Settle();
+    ASSERT_FALSE(Read<bool>([] { return g_app->surfacesReady; }));
+    const RECT before = MainWindowRect();
+    OnMain([] { g_manager->RenderFrame(); });
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    host::Rect proposed = info->client;
+    proposed.right += 120;
+    proposed.bottom += 60;
+    host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);
+    Settle();
+    const RECT after = MainWindowRect();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
+int SurfaceBits(IDirectDrawSurface7* surface) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    return surface && surface->GetPixelFormat(&format) == DD_OK ? static_cast<int>(format.dwRGBBitCount) : 0;
+}
+
+// Pixels of the picture that differ between two frames.
+int PictureChanges(const px::OwnedBuffer& a, const px::OwnedBuffer& b) {
+    int changed = 0;
+    for (int y = PICTURE_TOP; y < PICTURE_TOP + PICTURE_HEIGHT; ++y)
+        for (int x = PICTURE_LEFT; x < PICTURE_LEFT + PICTURE_WIDTH; ++x)
+            changed += px::GetColorref(a.view(), x, y) != px::GetColorref(b.view(), x, y);
+    return changed;
+}
+
+// In a window the surfaces take the desktop's depth: on 16 bits Blur has
+// nothing to smear.
+class WindowedDepth : public Program, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowedDepth, SurfacesTakeTheDesktopsDepth) {
+    const int bits = GetParam();
+    host::headless::Config config = QuadrantDesktop();
+    config.bitsPerPixel = bits;
+    config.acceptedDepths = {};  // a window from the start
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->primarySurface); }), bits);
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), bits);
+    Frames(2);
+    const px::OwnedBuffer before = host_->Frame(MainHost());
+    Key('2');
+    Frames(30);
+    EXPECT_EQ(PictureChanges(before, host_->Frame(MainHost())) > 0, bits != 16) << "Blur smears 24 and 32 bits only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowedDepth, ::testing::Values(16, 24, 32),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bpp"; });
+
+// A desktop that changes depth under the window rebuilds the surfaces and
+// the window's store at the new one.
+TEST_F(Display, ADepthChangeUnderTheWindowRebuildsAtTheNewDepth) {
+    host::headless::Config config = QuadrantDesktop();
+    config.acceptedDepths = {};
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    ASSERT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), 32);
+    host_->InjectDisplayChange(host::Desktop{1024, 768, 16});
+    Settle();
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->primarySurface); }), 16);
+    EXPECT_EQ(Read<int>([] { return SurfaceBits(g_app->workSurface); }), 16);
+    Frames(3);
+    // The top left quadrant, as 16 bits hold it.
+    EXPECT_EQ(PicturePixel(50, 50), px::ToColorref(px::Format::RGB565, px::ToNative(px::Format::RGB565, kTopLeft)));
+}
+
+// A desktop that shrinks under the window brings it back onto the desktop,
+// its top left corner first where the window is the larger; one that keeps
+// its size leaves it where it stands.
+TEST_F(Display, AShrunkDesktopKeepsTheWindowOnIt) {
+    host::headless::Config config = QuadrantDesktop(1600, 1200);
+    config.acceptedDepths = {};
+    Start(config);
+    AnswerMessageBox(10000);
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    const RECT start = MainWindowRect();
+    ASSERT_GT(start.left, 0);
+    const int width = start.right - start.left, height = start.bottom - start.top;
+
+    host_->InjectDisplayChange(host::Desktop{1600, 1200, 16});
+    Settle();
+    RECT r = MainWindowRect();
+    EXPECT_EQ(r.left, start.left) << "a depth change alone moves nothing";
+    EXPECT_EQ(r.top, start.top);
+
+    host_->InjectDisplayChange(host::Desktop{800, 600, 32});
+    Settle();
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 800 - width) << "moved just far enough to stand on the desktop";
+    EXPECT_EQ(r.top, 600 - height);
+
+    host_->InjectDisplayChange(host::Desktop{640, 480, 32});
+    Settle();
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right - r.left, width);
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    RECT client = Read<RECT>([] {
+        RECT c{};
+        GetClientRect(g_app->mainWindow, &c);
+        POINT origin{0, 0};
+        ClientToScreen(g_app->mainWindow, &origin);
+        return RECT{origin.x, origin.y, origin.x + c.right, origin.y + c.bottom};
+    });
+    EXPECT_EQ(info->client.left, client.left) << "the host window follows";
+    EXPECT_EQ(info->client.top, client.top);
+    Frames(3);
+    ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+
+    // Full-screen and back keeps the place it was given.
+    host_->SetAcceptedDepths({24, 32, 16});
+    Key(VK_RETURN, host::kAlt);
+    Key(VK_RETURN, host::kAlt);
+    r = MainWindowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+}
+
 }  // namespace
 }  // namespace zt

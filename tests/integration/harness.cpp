@@ -66,6 +66,14 @@ void Program::OnMain(const std::function<void()>& fn) { ASSERT_TRUE(host_->RunAn
 
 host::WindowId Program::MainHost() { return host_->WaitForWindow("Zenthor", 10000); }
 
+RECT Program::MainWindowRect() {
+    return Read<RECT>([] {
+        RECT r{};
+        GetWindowRect(g_app->mainWindow, &r);
+        return r;
+    });
+}
+
 bool Program::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {

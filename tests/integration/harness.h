@@ -46,6 +46,7 @@ protected:
     }
 
     host::WindowId MainHost();  // the host window of the main window
+    RECT MainWindowRect();      // GetWindowRect of the main window
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
     bool HelpOpen();            // the modal help dialog is up
     void WaitHelpOpen();

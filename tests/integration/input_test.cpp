@@ -236,5 +236,24 @@ TEST_F(Input, HelpStopsEverythingAndFreezesThePicture) {
     EXPECT_TRUE(PictureIsPristine());
 }
 
+// No implicit capture: a release goes to the window under the cursor. A
+// right press on the picture and its release on the Worm button is a right
+// click on Worm; the press itself does nothing.
+TEST_F(Input, AReleaseGoesToTheWindowUnderTheCursor) {
+    Key('1');
+    const POINT worm = PanelControlCentre(IDC_WORM);
+    host_->InjectMouse(MainHost(), 300, 200, host::Button::Right, true);
+    host_->InjectMove(MainHost(), worm.x, worm.y);
+    host_->InjectMouse(MainHost(), worm.x, worm.y, host::Button::Right, false);
+    Settle();
+    EXPECT_EQ(RunningEffects(), Only({0, 3}));
+    EXPECT_EQ(PressedButtons(), Only({0, 3}));
+    // Released outside the window, the press reaches nothing of the program.
+    host_->InjectMouse(MainHost(), 300, 200, host::Button::Left, true);
+    host_->InjectMouse(MainHost(), 700, 200, host::Button::Left, false);
+    Settle();
+    EXPECT_EQ(RunningEffects(), Only({0, 3}));
+}
+
 }  // namespace
 }  // namespace zt

@@ -124,5 +124,41 @@ TEST_F(StartupShape, HelpOpensOnceAfterStartEvenWhenAnErrorBoxDeliveredItEarly) 
     EXPECT_TRUE(Read<bool>([] { return g_manager != nullptr; }));
 }
 
+// Full-screen only where the 640 x 480 screen can be shown whole: a smaller
+// display refuses the mode at every depth, so message 5 and a window.
+struct DesktopRow {
+    const char* name;
+    int width, height;
+    bool fullscreen;
+};
+const DesktopRow kDesktops[] = {
+    {"Exact", 640, 480, true},
+    {"OneColumnShort", 639, 480, false},
+    {"OneRowShort", 640, 479, false},
+    {"Small", 600, 400, false},
+};
+void PrintTo(const DesktopRow& row, std::ostream* os) { *os << row.name; }
+
+class SmallDesktop : public Program, public ::testing::WithParamInterface<DesktopRow> {};
+
+TEST_P(SmallDesktop, GoesFullScreenOnlyWhereTheScreenFits) {
+    const DesktopRow& row = GetParam();
+    Start(QuadrantDesktop(row.width, row.height));
+    if (!row.fullscreen) {
+        EXPECT_EQ(AnswerMessageBox(10000), "Nepodařilo se přepnout na full-screen v žádné přípustné barevné hloubce.");
+    }
+    WaitHelpOpen();
+    CloseHelpWithEnter();
+    EXPECT_EQ(host_->MessageBoxes().size(), row.fullscreen ? 0u : 1u);
+    EXPECT_EQ(Read<bool>([] { return g_app->windowed; }), !row.fullscreen);
+    EXPECT_TRUE(Read<bool>([] { return g_app->surfacesReady; }));
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fullscreen, row.fullscreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SmallDesktop, ::testing::ValuesIn(kDesktops),
+                         [](const ::testing::TestParamInfo<DesktopRow>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zt

@@ -14,6 +14,8 @@ session ends, whatever happened. Only the Python standard library is used.
         xsession.main(check)
 """
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -105,6 +107,7 @@ class XSession:
         self.tmp = tempfile.mkdtemp(prefix="zenthor-system-")
         self.display = None
         self.env = None
+        self.randr = None
 
     # ---- lifetime
 
@@ -125,6 +128,9 @@ class XSession:
         return False
 
     def close(self):
+        if self.randr:
+            self.randr.close()
+            self.randr = None
         for p in reversed(self.procs):
             self._kill(p)
         self.procs = []
@@ -205,6 +211,25 @@ class XSession:
 
     def desktop_colour(self, x, y):
         return QUADRANTS[0 if y < self.height // 2 else 1][0 if x < self.width // 2 else 1]
+
+    # ---- the desktop's size
+
+    def set_desktop_size(self, width, height):
+        """Switches the screen to width x height through RandR, as a user's
+        display settings would; no larger than the server's first size. Xvfb
+        knows one mode at start, and a mode a client adds lives only as long as
+        that client, so one connection adds and sets the modes and stays open
+        for the session."""
+        if not self.randr:
+            self.randr = _RandR(self.display)
+        self.randr.set_size(width, height)
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            out = self.run(["xwininfo", "-root"])
+            if "Width: %d" % width in out and "Height: %d" % height in out:
+                return
+            time.sleep(0.05)
+        fail("the root window did not take the size %dx%d" % (width, height))
 
     # ---- processes
 
@@ -311,6 +336,83 @@ class XSession:
             if time.time() > deadline:
                 fail("%s:\n  %s" % (what, "\n  ".join(complaints)))
             time.sleep(0.2)
+
+
+class _ModeInfo(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_ulong), ("width", ctypes.c_uint), ("height", ctypes.c_uint),
+                ("dotClock", ctypes.c_ulong), ("hSyncStart", ctypes.c_uint), ("hSyncEnd", ctypes.c_uint),
+                ("hTotal", ctypes.c_uint), ("hSkew", ctypes.c_uint), ("vSyncStart", ctypes.c_uint),
+                ("vSyncEnd", ctypes.c_uint), ("vTotal", ctypes.c_uint), ("name", ctypes.c_char_p),
+                ("nameLength", ctypes.c_uint), ("modeFlags", ctypes.c_ulong)]
+
+
+class _ScreenResources(ctypes.Structure):
+    _fields_ = [("timestamp", ctypes.c_ulong), ("configTimestamp", ctypes.c_ulong),
+                ("ncrtc", ctypes.c_int), ("crtcs", ctypes.POINTER(ctypes.c_ulong)),
+                ("noutput", ctypes.c_int), ("outputs", ctypes.POINTER(ctypes.c_ulong)),
+                ("nmode", ctypes.c_int), ("modes", ctypes.POINTER(_ModeInfo))]
+
+
+class _RandR:
+    """The few RandR 1.2 calls a size change takes, through libXrandr."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xrr = ctypes.CDLL(ctypes.util.find_library("Xrandr") or "libXrandr.so.2")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xrr.XRRGetScreenResources.restype = ctypes.POINTER(_ScreenResources)
+        self.xrr.XRRGetScreenResources.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.xrr.XRRFreeScreenResources.argtypes = [ctypes.POINTER(_ScreenResources)]
+        self.xrr.XRRCreateMode.restype = ctypes.c_ulong
+        self.xrr.XRRCreateMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_ModeInfo)]
+        self.xrr.XRRAddOutputMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        self.xrr.XRRSetCrtcConfig.argtypes = [ctypes.c_void_p, ctypes.POINTER(_ScreenResources), ctypes.c_ulong,
+                                              ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_ulong,
+                                              ctypes.c_ushort, ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        self.xrr.XRRSetScreenSize.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            fail("cannot open %s for RandR" % display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+    def set_size(self, width, height):
+        res = self.xrr.XRRGetScreenResources(self.dpy, self.root)
+        if not res or res.contents.ncrtc < 1 or res.contents.noutput < 1:
+            fail("the X server offers no RandR output")
+        r = res.contents
+        crtc, output = r.crtcs[0], r.outputs[0]
+        mode = next((r.modes[i].id for i in range(r.nmode)
+                     if (r.modes[i].width, r.modes[i].height) == (width, height)), 0)
+        if not mode:
+            name = b"%dx%d" % (width, height)
+            info = _ModeInfo(width=width, height=height, dotClock=60 * width * height, hTotal=width,
+                             vTotal=height, name=name, nameLength=len(name))
+            mode = self.xrr.XRRCreateMode(self.dpy, self.root, ctypes.byref(info))
+            self.xrr.XRRAddOutputMode(self.dpy, output, mode)
+        outputs = (ctypes.c_ulong * 1)(output)
+        mm = (width * 254 // 960, height * 254 // 960)  # 96 dpi
+        # Shrinking: the CRTC first, then the screen; growing: the other way.
+        shrink = width * height < self._current_area()
+        if not shrink:
+            self.xrr.XRRSetScreenSize(self.dpy, self.root, width, height, mm[0], mm[1])
+        self.xrr.XRRSetCrtcConfig(self.dpy, res, crtc, 0, 0, 0, mode, 1, outputs, 1)
+        if shrink:
+            self.xrr.XRRSetScreenSize(self.dpy, self.root, width, height, mm[0], mm[1])
+        self.x11.XSync(self.dpy, 0)
+        self.xrr.XRRFreeScreenResources(res)
+
+    def _current_area(self):
+        self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        return self.x11.XDisplayWidth(self.dpy, 0) * self.x11.XDisplayHeight(self.dpy, 0)
 
 
 def probe_all(shot, probes):

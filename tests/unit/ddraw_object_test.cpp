@@ -75,6 +75,30 @@ TEST_F(DDrawObjectTest, ObjectsCountReferences) {
     EXPECT_EQ(s->Release(), 0u);  // and frees it with itself (the leak checker sees the rest)
 }
 
+// As on Windows, releasing the DirectDraw object releases the surfaces and
+// clippers it made that the program still holds (a failed start-up releases
+// only the object).
+TEST_F(DDrawObjectTest, ReleasingTheObjectReleasesWhatItMade) {
+    const int before = ddraw::testing::LiveChildren();
+    IDirectDraw7* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+    IDirectDrawSurface7* kept = nullptr;
+    IDirectDrawSurface7* released = nullptr;
+    IDirectDrawClipper* attached = nullptr;
+    IDirectDrawClipper* loose = nullptr;
+    DDSURFACEDESC2 d = OffscreenDesc(8, 8, 32);
+    ASSERT_EQ(dd->CreateSurface(&d, &kept, nullptr), DD_OK);
+    ASSERT_EQ(dd->CreateSurface(&d, &released, nullptr), DD_OK);
+    ASSERT_EQ(dd->CreateClipper(0, &attached, nullptr), DD_OK);
+    ASSERT_EQ(dd->CreateClipper(0, &loose, nullptr), DD_OK);
+    ASSERT_EQ(kept->SetClipper(attached), DD_OK);
+    EXPECT_EQ(ddraw::testing::LiveChildren(), before + 4);
+    EXPECT_EQ(released->Release(), 0u);
+    EXPECT_EQ(ddraw::testing::LiveChildren(), before + 3);
+    EXPECT_EQ(dd->Release(), 0u);
+    EXPECT_EQ(ddraw::testing::LiveChildren(), before);
+}
+
 TEST_F(DDrawObjectTest, CreateSurfaceValidatesTheDescription) {
     struct Row {
         const char* name;

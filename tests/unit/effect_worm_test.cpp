@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "effect_support.h"
 
@@ -267,6 +271,60 @@ TEST_F(WormTest, RacingTicksKeepTheLimit) {
     ticker.join();
     EXPECT_GT(restarts, 0);
     EXPECT_LE(worm.wormCount.load(), WormEffect::MAX_WORMS);
+}
+
+// Start against a tick that gives birth on every call, as a late tick may
+// while Start builds the list anew. Whatever the interleaving, Start returns
+// with its own five worms in front (from its thread's generator), the list
+// stays within 40, and no record is written by both threads at once (which
+// ThreadSanitizer would report). A hang ends the process: nothing can join
+// threads that wait on each other.
+TEST_F(WormTest, StartAgainstBirthingTicksNeitherHangsNorMixesRecords) {
+    WormEffect worm;
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done.load()) {
+            worm.tickCount = WormEffect::TICKS_PER_BIRTH - 1;
+            worm.Tick();
+        }
+    });
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool mainDone = false;
+    int starts = 0;
+    std::thread mainThread([&] {
+        efftest::Lcg lcg;  // this thread's generator, mirrored
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        bool whole = true;
+        while (whole && std::chrono::steady_clock::now() < deadline) {
+            worm.Stop();
+            worm.Start();
+            const int count = worm.wormCount.load();
+            whole = count >= WormEffect::START_WORMS && count <= WormEffect::MAX_WORMS;
+            for (int i = 0; whole && i < WormEffect::START_WORMS; ++i) {
+                const WormRecord& w = worm.worms[i];
+                const int x = lcg.Next() % PICTURE_WIDTH, y = lcg.Next() % PICTURE_HEIGHT, d = lcg.Next() % 8;
+                const int r = lcg.Next() & 0xFF, g = lcg.Next() & 0xFF, b = lcg.Next() & 0xFF;
+                whole = w.x == x && w.y == y && w.direction == d && w.colour == Rgb(r, g, b);
+            }
+            EXPECT_TRUE(whole) << "after start " << starts << ": " << count << " worms";
+            ++starts;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        mainDone = true;
+        finished.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return mainDone; })) {
+            std::fprintf(stderr, "Start and Tick hung each other after %d starts\n", starts);
+            std::_Exit(1);
+        }
+    }
+    done = true;
+    mainThread.join();
+    ticker.join();
+    EXPECT_GT(starts, 0);
 }
 
 }  // namespace

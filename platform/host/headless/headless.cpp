@@ -12,14 +12,6 @@
 namespace host::headless {
 namespace {
 
-px::Format FormatFor(int bitsPerPixel) {
-    switch (bitsPerPixel) {
-    case 16: return px::Format::RGB565;
-    case 24: return px::Format::BGR24;
-    default: return px::Format::BGRX32;
-    }
-}
-
 uint32_t Gradient(int x, int y, int w, int h) {
     uint32_t r = w > 1 ? static_cast<uint32_t>(x * 255 / (w - 1)) : 0;
     uint32_t g = h > 1 ? static_cast<uint32_t>(y * 255 / (h - 1)) : 0;
@@ -72,7 +64,7 @@ struct Backend::State {
     Clock::time_point start = Clock::now();
 
     void Resample(const std::function<uint32_t(int, int)>& colorref) {
-        desktopImage.Reset(desktop.width, desktop.height, FormatFor(desktop.bitsPerPixel));
+        desktopImage.Reset(desktop.width, desktop.height, px::FormatForBits(desktop.bitsPerPixel));
         const px::Buffer& b = desktopImage.view();
         for (int y = 0; y < b.height; ++y)
             for (int x = 0; x < b.width; ++x)
@@ -117,7 +109,7 @@ void Backend::SetDesktopImage(const px::Buffer& image) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     s_->desktop.width = image.width;
     s_->desktop.height = image.height;
-    s_->desktopImage.Reset(image.width, image.height, FormatFor(s_->desktop.bitsPerPixel));
+    s_->desktopImage.Reset(image.width, image.height, px::FormatForBits(s_->desktop.bitsPerPixel));
     px::Copy(s_->desktopImage.view(), 0, 0, image, 0, 0, image.width, image.height);
 }
 
