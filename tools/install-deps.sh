@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
+  libwebp-dev libgif-dev libpng-dev
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
   libgtest-dev libgmock-dev libbenchmark-dev
