@@ -4,7 +4,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build run test bench clean
+.PHONY: all deps test-deps build run test bench pictures clean
 
 all: build
 
@@ -34,6 +34,10 @@ test: test-deps
 
 bench: build
 	@$(BUILD)/tests/benchmarks
+
+# The README's animations in docs/pictures, recorded by zenthor-record.
+pictures: build
+	@tools/make-pictures.sh $(BUILD)/record/zenthor-record
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --from S         the program's time at the first frame (default 0)\n"
     "  --fps N          frames per second, 1 to 100 (default 25; GIF at most 50)\n"
     "  --scale N        enlarge each pixel N times, 1 to 8 (default 1)\n"
+    "  --compact        a smaller WebP for a longer wait (still lossless)\n"
     "  --help, --version\n"
     "\n"
     "The program runs on a virtual clock: the same options give the same file,\n"
@@ -47,6 +48,7 @@ struct Options {
     int width = 0, height = 0;
     std::string script;
     record::Timing timing;
+    bool compact = false;
     std::string output;
 };
 
@@ -94,7 +96,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 if (i + 1 >= argc) throw record::BadInput(arg + " needs a value");
                 value = argv[++i];
             }
-            if (arg == "--desktop") {
+            if (arg == "--compact") {
+                if (!value.empty()) throw record::BadInput("--compact takes no value");
+                o->compact = true;
+            } else if (arg == "--desktop") {
                 o->desktop = value;
             } else if (arg == "--size") {
                 const size_t x = value.find_first_of("xX");
@@ -155,7 +160,7 @@ int Run(int argc, char** argv) {
     std::signal(SIGHUP, OnSignal);
     const int scale = o.timing.scale;
     std::unique_ptr<record::Output> output =
-        record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale);
+        record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale, o.compact);
     record::Record(desktop.view(), inputs, o.timing, *output);
     return 0;
 }

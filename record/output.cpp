@@ -96,7 +96,7 @@ void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
 
 class WebpOutput : public Output {
 public:
-    WebpOutput(const std::string& path, int width, int height) : path_(path), file_(path) {
+    WebpOutput(const std::string& path, int width, int height, bool compact) : path_(path), file_(path) {
         WebPAnimEncoderOptions options;
         WebPAnimEncoderOptionsInit(&options);
         options.anim_params.loop_count = 0;  // for ever
@@ -107,8 +107,9 @@ public:
         WebPConfigInit(&config_);
         config_.lossless = 1;
         config_.exact = 1;
-        config_.method = 0;  // the fastest; the file is still lossless
-        config_.quality = 0;
+        // Lossless either way: the fastest effort, or the most thorough.
+        config_.method = compact ? 3 : 0;
+        config_.quality = compact ? 50 : 0;
         if (!encoder_ || !WebPValidateConfig(&config_)) throw WriteFailure(path_, "the WebP encoder would not start");
     }
     ~WebpOutput() override { WebPAnimEncoderDelete(encoder_); }
@@ -396,9 +397,9 @@ OutputKind CheckOutput(const std::string& path) {
                    "\": use .webp, .gif, or a folder name for PNG frames");
 }
 
-std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height) {
+std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height, bool compact) {
     switch (kind) {
-    case OutputKind::WebP: return std::make_unique<WebpOutput>(path, width, height);
+    case OutputKind::WebP: return std::make_unique<WebpOutput>(path, width, height, compact);
     case OutputKind::Gif: return std::make_unique<GifOutput>(path, width, height);
     case OutputKind::Frames: break;
     }

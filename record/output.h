@@ -29,7 +29,9 @@ public:
     virtual void Finish(uint32_t endMs) = 0;
 };
 
-std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height);
+// compact: spend more time for a smaller file (WebP).
+std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height,
+                                   bool compact = false);
 
 // Removes a staging file left by an interrupted run (from a signal handler).
 void RemoveStagingOnSignal();

@@ -110,7 +110,11 @@ px::OwnedBuffer BuiltinDesktop(int width, int height) {
         const uint32_t g = 150 - band * 6, b = 160 - band * 4;
         px::Fill(d, 0, top, kW, 64, (40u) | (g << 8) | (b << 16));
     }
-    for (int r = 0; r < 7; ++r) box(820 - r * 8, 90 + r * 12 - 36, 90 + r * 16, 12, 0xF0E0A0);
+    for (int dy = -40; dy < 40; ++dy) {  // the sun, a row at a time
+        int half = 0;
+        while ((half + 1) * (half + 1) + dy * dy <= 40 * 40) ++half;
+        box(880 - half, 100 + dy, 2 * half, 1, 0xF0E0A0);
+    }
     // Icons down the left edge, each with its label.
     const uint32_t icons[] = {0xF0C040, 0x4080E0, 0xE05050, 0x60C060};
     for (int i = 0; i < 4; ++i) {
