@@ -158,6 +158,7 @@ int Run(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGHUP, OnSignal);
+    std::signal(SIGPIPE, OnSignal);
     const int scale = o.timing.scale;
     std::unique_ptr<record::Output> output =
         record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale, o.compact);

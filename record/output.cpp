@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,17 @@
 namespace record {
 namespace {
 
-// The staging path, for the signal handler (a file only; never freed).
-char stagingFile[4096];
+// The staging file or folder, for the signal handler: a folder holds
+// stagingFrames frames named as FramesOutput names them.
+char stagingPath[4096];
+volatile sig_atomic_t stagingIsFolder = 0;
+volatile sig_atomic_t stagingFrames = 0;
+
+void NoteStaging(const std::string& path, bool folder) {
+    std::snprintf(stagingPath, sizeof stagingPath, "%s", path.c_str());
+    stagingIsFolder = folder;
+    stagingFrames = 0;
+}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -64,15 +74,22 @@ Failure WriteFailure(const std::string& path, const std::string& why) {
     return Failure(1, "cannot write " + path + ": " + why);
 }
 
+// Before the recording begins, a place that takes no file is the user's to mend.
+Failure UnwritablePlace(const std::string& path) { return BadInput("cannot write " + path + ": " + std::strerror(errno)); }
+
 // The staging file of a one-file output, removed unless committed.
 class StagedFile {
 public:
+    // Made at once, so that a place that takes no file is known before the recording.
     explicit StagedFile(const std::string& path) : path_(path), staging_(StagingPath(path)) {
-        std::snprintf(stagingFile, sizeof stagingFile, "%s", staging_.c_str());
+        const int fd = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) throw UnwritablePlace(path_);
+        ::close(fd);
+        NoteStaging(staging_, false);
     }
     ~StagedFile() {
         if (!committed_) std::remove(staging_.c_str());
-        stagingFile[0] = 0;
+        stagingPath[0] = 0;
     }
     const std::string& staging() const { return staging_; }
     void Commit() {
@@ -175,7 +192,7 @@ public:
     GifOutput(const std::string& path, int width, int height)
         : path_(path), file_(path), previous_(width, height, px::Format::BGRX32) {
         // Opened here, since giflib would make the file private to its owner.
-        const int fd = ::open(file_.staging().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd = ::open(file_.staging().c_str(), O_WRONLY | O_TRUNC);
         if (fd < 0) throw WriteFailure(path_, std::strerror(errno));
         int error = 0;
         gif_ = EGifOpenFileHandle(fd, &error);
@@ -346,9 +363,11 @@ private:
 class FramesOutput : public Output {
 public:
     explicit FramesOutput(const std::string& path) : path_(WithoutSlash(path)), staging_(StagingPath(path)) {
-        if (::mkdir(staging_.c_str(), 0777) != 0) throw WriteFailure(path_, std::strerror(errno));
+        if (::mkdir(staging_.c_str(), 0777) != 0) throw UnwritablePlace(path_);
+        NoteStaging(staging_, true);
     }
     ~FramesOutput() override {
+        stagingPath[0] = 0;
         if (committed_) return;
         for (int i = 0; i < count_; ++i) std::remove(Name(staging_, i).c_str());
         ::rmdir(staging_.c_str());
@@ -356,7 +375,7 @@ public:
 
     void Add(const px::Buffer& frame, uint32_t, bool) override {
         const std::string name = Name(staging_, count_);
-        ++count_;
+        stagingFrames = ++count_;
         if (!WritePng(name, frame)) throw WriteFailure(path_, "a frame could not be written");
     }
 
@@ -372,6 +391,20 @@ private:
         std::snprintf(name, sizeof name, "/%05d.png", i);
         return dir + name;
     }
+
+public:
+    // The same name, made without the heap (for a signal handler).
+    static void NameInPlace(char* out, size_t size, const char* dir, int i) {
+        size_t n = 0;
+        while (dir[n] && n + 11 < size) out[n] = dir[n], ++n;
+        out[n++] = '/';
+        for (int d = 4, v = i; d >= 0; --d, v /= 10) out[n + static_cast<size_t>(d)] = static_cast<char>('0' + v % 10);
+        n += 5;
+        for (const char* e = ".png"; *e; ++e) out[n++] = *e;
+        out[n] = 0;
+    }
+
+private:
     std::string path_, staging_;
     int count_ = 0;
     bool committed_ = false;
@@ -407,7 +440,17 @@ std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int
 }
 
 void RemoveStagingOnSignal() {
-    if (stagingFile[0]) ::unlink(stagingFile);
+    if (!stagingPath[0]) return;
+    if (!stagingIsFolder) {
+        ::unlink(stagingPath);
+        return;
+    }
+    char name[sizeof stagingPath + 16];
+    for (int i = 0; i < stagingFrames; ++i) {
+        FramesOutput::NameInPlace(name, sizeof name, stagingPath, i);
+        ::unlink(name);
+    }
+    ::rmdir(stagingPath);
 }
 
 }  // namespace record

@@ -61,6 +61,8 @@ const BadCase kBadCases[] = {
     {"missing input file", {"--input", "@none.txt"}, "out.webp", "cannot open"},
     {"input after the end", {"--seconds", "2", "--input", "5 Return"}, "out.webp", "after the end"},
     {"unknown extension", {}, "out.mp4", "unknown output extension \".mp4\""},
+    {"output in a missing folder", {}, "none/out.webp", "cannot write"},
+    {"frames in a missing folder", {}, "none/frames/", "cannot write"},
     {"zero length", {"--seconds", "0"}, "out.webp", "--seconds"},
     {"length too long", {"--seconds", "3601"}, "out.webp", "--seconds"},
     {"length not a number", {"--seconds", "ten"}, "out.webp", "--seconds"},
