@@ -119,7 +119,7 @@ public:
         options.anim_params.loop_count = 0;  // for ever
         options.minimize_size = 0;
         options.allow_mixed = 0;
-        options.kmax = 0;  // no key frames: only the changed part of each frame is stored
+        // The defaults insert no key frames: each frame stores what changed.
         encoder_ = WebPAnimEncoderNew(width, height, &options);
         WebPConfigInit(&config_);
         config_.lossless = 1;
