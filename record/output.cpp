@@ -331,11 +331,25 @@ private:
     }
 
     void Write(int delayCs) {
-        GifFrame& f = pending_;
+        // A delay holds at most 655.35 s: a longer still picture goes on in
+        // frames of one transparent pixel.
+        constexpr int kMaxDelay = 65535;
+        WriteImage(pending_, std::min(std::max(delayCs, 2), kMaxDelay));  // viewers slow shorter frames down
+        for (int rest = delayCs - kMaxDelay; rest > 0; rest -= kMaxDelay) {
+            GifFrame still;
+            still.width = still.height = 1;
+            still.palette.assign(2, GifColorType{0, 0, 0});
+            still.transparent = 0;
+            still.indices.assign(1, 0);
+            WriteImage(still, std::min(std::max(rest, 2), kMaxDelay));
+        }
+    }
+
+    void WriteImage(const GifFrame& f, int delayCs) {
         GraphicsControlBlock gcb;
         gcb.DisposalMode = DISPOSE_DO_NOT;
         gcb.UserInputFlag = false;
-        gcb.DelayTime = std::max(delayCs, 2);  // viewers slow shorter frames down
+        gcb.DelayTime = delayCs;
         gcb.TransparentColor = f.transparent;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&gcb, extension);
@@ -343,7 +357,8 @@ private:
         bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
                   EGifPutImageDesc(gif_, f.left, f.top, f.width, f.height, false, map) == GIF_OK;
         for (int y = 0; ok && y < f.height; ++y)
-            ok = EGifPutLine(gif_, f.indices.data() + static_cast<size_t>(y) * f.width, f.width) == GIF_OK;
+            ok = EGifPutLine(gif_, const_cast<GifByteType*>(f.indices.data()) + static_cast<size_t>(y) * f.width,
+                             f.width) == GIF_OK;
         GifFreeMapObject(map);
         if (!ok) Fail();
     }

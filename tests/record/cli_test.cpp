@@ -1,10 +1,12 @@
 // The recorder's command line as a user meets it: what it refuses, and that
 // the same command gives the same file.
 #include <gtest/gtest.h>
+#include <gif_lib.h>
 #include <webp/demux.h>
 
 #include <fstream>
 
+#include "record/output.h"
 #include "record/picture.h"
 #include "run.h"
 
@@ -158,6 +160,33 @@ TEST(RecorderOutput, TheWebPIsLosslessAndMergesEqualFrames) {
     WebPAnimDecoderDelete(decoder);
     EXPECT_EQ(frame, 50);
     EXPECT_EQ(start, 2500);  // the last frame lasts to the end
+}
+
+// A GIF delay holds at most 655.35 s; a picture that stands for 11 minutes
+// keeps its time all the same.
+TEST(RecorderOutput, TheGifKeepsTimeBeyondItsLongestDelay) {
+    const std::string dir = ScratchDir();
+    {
+        std::unique_ptr<record::Output> gif = record::MakeOutput(record::OutputKind::Gif, dir + "/still.gif", 64, 48);
+        px::OwnedBuffer a(64, 48, px::Format::BGRX32), b(64, 48, px::Format::BGRX32);
+        px::Fill(b.view(), 10, 10, 20, 20, 0x0000FF);
+        gif->Add(a.view(), 0, false);
+        gif->Add(a.view(), 40, true);
+        gif->Add(b.view(), 700000, false);
+        gif->Finish(700040);
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir + "/still.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    std::vector<int> delays;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock gcb;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
+        delays.push_back(gcb.DelayTime);
+    }
+    DGifCloseFile(gif, &error);
+    EXPECT_EQ(delays, (std::vector<int>{65535, 4465, 4}));
 }
 
 TEST(RecorderOutput, AScaledFrameIsEachPixelEnlarged) {
