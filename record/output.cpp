@@ -111,9 +111,146 @@ void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
 
 // ---------------------------------------------------------------- WebP
 
-class WebpOutput : public Output {
+// BGRX in memory is ARGB in a little-endian word: once the unused byte says
+// opaque, libwebp reads the rows in place. Converts the rows top to bottom
+// (columns left to right) of frame into argb, which has the frame's width.
+void ToOpaqueArgb(const px::Buffer& frame, int left, int top, int right, int bottom, std::vector<uint32_t>* argb) {
+    argb->resize(static_cast<size_t>(frame.width) * frame.height);
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(frame.Row(y));
+        uint32_t* out = argb->data() + static_cast<size_t>(y) * frame.width;
+        for (int x = left; x < right; ++x) out[x] = row[x] | 0xFF000000u;
+    }
+}
+
+WebPConfig LosslessConfig(bool compact) {
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    config.exact = 1;
+    // The fastest effort, or a more thorough one for a smaller file.
+    config.method = compact ? 3 : 0;
+    config.quality = compact ? 50 : 0;
+    return config;
+}
+
+// Fast: each frame's changed rectangle, encoded alone and opaque, muxed as a
+// frame that replaces those pixels. The animation encoder's search for
+// blending and disposal costs more than it saves here, since the effects
+// change most of the picture's pixels.
+class WebpRectOutput : public Output {
 public:
-    WebpOutput(const std::string& path, int width, int height, bool compact) : path_(path), file_(path) {
+    WebpRectOutput(const std::string& path, int width, int height)
+        : path_(path), file_(path), previous_(width, height, px::Format::BGRX32), config_(LosslessConfig(false)) {
+        mux_ = WebPMuxNew();
+        if (!mux_ || !WebPValidateConfig(&config_)) throw WriteFailure(path_, "the WebP encoder would not start");
+    }
+    ~WebpRectOutput() override {
+        WebPMuxDelete(mux_);
+        WebPDataClear(&pending_.bitstream);
+    }
+
+    void Add(const px::Buffer& frame, uint32_t timestampMs, bool same) override {
+        if (same) return;
+        Push(timestampMs);
+        // The rows and columns that changed; offsets in a frame must be even.
+        const px::Buffer& prev = previous_.view();
+        int left = frame.width, top = frame.height, right = 0, bottom = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            const uint32_t* a = reinterpret_cast<const uint32_t*>(frame.Row(y));
+            const uint32_t* b = reinterpret_cast<const uint32_t*>(prev.Row(y));
+            int x0 = 0, x1 = frame.width;
+            if (!first_) {
+                while (x0 < x1 && a[x0] == b[x0]) ++x0;
+                if (x0 == x1) continue;
+                while (a[x1 - 1] == b[x1 - 1]) --x1;
+            }
+            top = std::min(top, y);
+            bottom = y + 1;
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+        }
+        if (bottom == 0) left = top = 0, right = bottom = 1;  // told of a change there was none of
+        left &= ~1;
+        top &= ~1;
+        ToOpaqueArgb(frame, left, top, right, bottom, &argb_);
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(prev.Row(y) + left * 4, frame.Row(y) + left * 4, static_cast<size_t>(right - left) * 4);
+
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = right - left;
+        picture.height = bottom - top;
+        picture.argb = argb_.data() + static_cast<size_t>(top) * frame.width + left;
+        picture.argb_stride = frame.width;
+        WebPMemoryWriter writer;
+        WebPMemoryWriterInit(&writer);
+        picture.writer = WebPMemoryWrite;
+        picture.custom_ptr = &writer;
+        if (!WebPEncode(&config_, &picture)) {
+            WebPMemoryWriterClear(&writer);
+            throw WriteFailure(path_, "a frame could not be encoded");
+        }
+        pending_.bitstream.bytes = writer.mem;
+        pending_.bitstream.size = writer.size;
+        pending_.x_offset = left;
+        pending_.y_offset = top;
+        pending_.id = WEBP_CHUNK_ANMF;
+        pending_.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        pending_.blend_method = WEBP_MUX_NO_BLEND;
+        pendingStart_ = timestampMs;
+        havePending_ = true;
+        first_ = false;
+    }
+
+    void Finish(uint32_t endMs) override {
+        Push(endMs);
+        const WebPMuxAnimParams params{0xFFFFFFFFu, 0};  // white background, looping for ever
+        WebPData data;
+        WebPDataInit(&data);
+        if (WebPMuxSetCanvasSize(mux_, previous_.view().width, previous_.view().height) != WEBP_MUX_OK ||
+            WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK || WebPMuxAssemble(mux_, &data) != WEBP_MUX_OK)
+            throw WriteFailure(path_, "the animation could not be put together");
+        try {
+            WriteAll(file_.staging(), data.bytes, data.size);
+        } catch (...) {
+            WebPDataClear(&data);
+            throw;
+        }
+        WebPDataClear(&data);
+        file_.Commit();
+    }
+
+private:
+    // The frame before, now that its length is known.
+    void Push(uint32_t untilMs) {
+        if (!havePending_) return;
+        pending_.duration = static_cast<int>(untilMs - pendingStart_);
+        const WebPMuxError e = WebPMuxPushFrame(mux_, &pending_, 1);
+        WebPDataClear(&pending_.bitstream);
+        havePending_ = false;
+        if (e != WEBP_MUX_OK) throw WriteFailure(path_, "a frame could not be added");
+    }
+
+    std::string path_;
+    StagedFile file_;
+    px::OwnedBuffer previous_;
+    WebPConfig config_;
+    WebPMux* mux_ = nullptr;
+    std::vector<uint32_t> argb_;
+    WebPMuxFrameInfo pending_{};
+    uint32_t pendingStart_ = 0;
+    bool havePending_ = false;
+    bool first_ = true;
+};
+
+// Compact: libwebp's animation encoder, which also tries blending with the
+// frame before and disposal, for the smallest file.
+class WebpAnimOutput : public Output {
+public:
+    WebpAnimOutput(const std::string& path, int width, int height)
+        : path_(path), file_(path), config_(LosslessConfig(true)) {
         WebPAnimEncoderOptions options;
         WebPAnimEncoderOptionsInit(&options);
         options.anim_params.loop_count = 0;  // for ever
@@ -121,26 +258,13 @@ public:
         options.allow_mixed = 0;
         // The defaults insert no key frames: each frame stores what changed.
         encoder_ = WebPAnimEncoderNew(width, height, &options);
-        WebPConfigInit(&config_);
-        config_.lossless = 1;
-        config_.exact = 1;
-        // Lossless either way: the fastest effort, or the most thorough.
-        config_.method = compact ? 3 : 0;
-        config_.quality = compact ? 50 : 0;
         if (!encoder_ || !WebPValidateConfig(&config_)) throw WriteFailure(path_, "the WebP encoder would not start");
     }
-    ~WebpOutput() override { WebPAnimEncoderDelete(encoder_); }
+    ~WebpAnimOutput() override { WebPAnimEncoderDelete(encoder_); }
 
     void Add(const px::Buffer& frame, uint32_t timestampMs, bool same) override {
         if (same) return;
-        // BGRX in memory is ARGB in a little-endian word: the encoder reads
-        // the rows in place once the unused byte says opaque.
-        argb_.resize(static_cast<size_t>(frame.width) * frame.height);
-        for (int y = 0; y < frame.height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(frame.Row(y));
-            uint32_t* out = argb_.data() + static_cast<size_t>(y) * frame.width;
-            for (int x = 0; x < frame.width; ++x) out[x] = row[x] | 0xFF000000u;
-        }
+        ToOpaqueArgb(frame, 0, 0, frame.width, frame.height, &argb_);
         WebPPicture picture;
         WebPPictureInit(&picture);
         picture.use_argb = 1;
@@ -447,7 +571,9 @@ OutputKind CheckOutput(const std::string& path) {
 
 std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height, bool compact) {
     switch (kind) {
-    case OutputKind::WebP: return std::make_unique<WebpOutput>(path, width, height, compact);
+    case OutputKind::WebP:
+        if (compact) return std::make_unique<WebpAnimOutput>(path, width, height);
+        return std::make_unique<WebpRectOutput>(path, width, height);
     case OutputKind::Gif: return std::make_unique<GifOutput>(path, width, height);
     case OutputKind::Frames: break;
     }

@@ -114,10 +114,15 @@ TEST(RecorderOutput, TheSameCommandGivesTheSameFiles) {
 }
 
 // The animation, decoded, shows at each instant exactly the frame of that
-// instant, while frames that repeat the one before are stored once.
-TEST(RecorderOutput, TheWebPIsLosslessAndMergesEqualFrames) {
+// instant, while frames that repeat the one before are stored once; the fast
+// writer and the compact one alike.
+class WebpOutput : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WebpOutput, IsLosslessAndMergesEqualFrames) {
     const std::string dir = ScratchDir();
-    ASSERT_EQ(RunRecorder({"--input", kScript, "--seconds", "2.5", "--fps", "20", dir + "/shot.webp"}).exitCode, 0);
+    std::vector<std::string> args = {"--input", kScript, "--seconds", "2.5", "--fps", "20", dir + "/shot.webp"};
+    if (GetParam()) args.insert(args.begin(), "--compact");
+    ASSERT_EQ(RunRecorder(args).exitCode, 0);
     ASSERT_EQ(RunRecorder({"--input", kScript, "--seconds", "2.5", "--fps", "20", dir + "/frames"}).exitCode, 0);
 
     const std::string bytes = ReadFile(dir + "/shot.webp");
@@ -161,6 +166,9 @@ TEST(RecorderOutput, TheWebPIsLosslessAndMergesEqualFrames) {
     EXPECT_EQ(frame, 50);
     EXPECT_EQ(start, 2500);  // the last frame lasts to the end
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, WebpOutput, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Compact" : "Fast"); });
 
 // A GIF delay holds at most 655.35 s; a picture that stands for 11 minutes
 // keeps its time all the same.
