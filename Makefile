@@ -12,7 +12,7 @@ bindir  = $(PREFIX)/bin
 datadir = $(PREFIX)/share
 mandir  = $(datadir)/man
 
-.PHONY: all deps test-deps build run test bench install uninstall clean windows
+.PHONY: all deps test-deps build run test bench install uninstall clean windows pictures
 
 all: build
 
@@ -65,6 +65,10 @@ install: deps
 uninstall:
 	@rm -f "$(DESTDIR)$(bindir)/zenthor"
 	@for pair in $(INSTALL_DATA); do rm -f "$(DESTDIR)$${pair#*:}"; done
+
+# The README's animations in docs/pictures, recorded by zenthor-record.
+pictures: build
+	@tools/make-pictures.sh $(BUILD)/record/zenthor-record
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-win

@@ -7,13 +7,14 @@
 #
 # Purposes: run (build and start the program), windows (the Windows
 # executable), test (everything `make test` builds and starts: run + test +
-# windows + wine + record), measure (the CPU script).
+# windows + wine), measure (the CPU script).
 set -euo pipefail
 
 # Building and running the program.
 run=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
+  libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )
@@ -27,10 +28,8 @@ test=(
 )
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
-# Its tests under Wine, which switches screen modes through libxrandr2.
-wine=(wine wine64 libxrandr2)
-# The recorder's image writers.
-record=(libwebp-dev libgif-dev libpng-dev)
+# Its tests under Wine (which switches screen modes through libxrandr2, above).
+wine=(wine wine64)
 # The CPU measuring script's peer program.
 measure=(xscreensaver)
 
@@ -38,7 +37,7 @@ measure=(xscreensaver)
 case "$purpose" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${run[@]}" "${windows[@]}") ;;
-  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${record[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}") ;;
   measure) packages=("${run[@]}" "${measure[@]}") ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, test, measure)" >&2; exit 2 ;;
 esac

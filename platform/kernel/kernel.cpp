@@ -15,10 +15,14 @@ bool IsMainModule(HINSTANCE instance) {
 }
 }  // namespace kernel
 
-void WINAPI Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void WINAPI Sleep(DWORD milliseconds) {
+    if (kernel::vclock::Sleep(uint64_t{milliseconds} * 1000)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 DWORD WINAPI GetTickCount() {
     using namespace std::chrono;
+    if (kernel::vclock::On()) return static_cast<DWORD>(kernel::vclock::NowUs() / 1000);
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
@@ -43,9 +47,15 @@ HANDLE WINAPI CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID p
         return nullptr;
     }
     auto object = std::make_unique<ThreadObject>();
+    kernel::vclock::Thread* turn = kernel::vclock::AddThread();
     try {
-        object->thread = std::thread([start, param] { start(param); });
+        object->thread = std::thread([start, param, turn] {
+            if (turn) kernel::vclock::Enter(turn);
+            start(param);
+            if (turn) kernel::vclock::Leave();
+        });
     } catch (...) {
+        kernel::vclock::Cancel(turn);  // it never started: it must get no turn
         lastError = 8;
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // kernel/: threads, Sleep, the module handle and the process entry that calls
-// WinMain. Also the handle table that every room uses for its objects.
+// WinMain. Also the handle table that every room uses for its objects, and
+// the virtual clock that recordings run on.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,29 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<uint32_t, std::unique_ptr<T>> objects_;
 };
+
+// The virtual clock. Off (the default), Sleep and GetTickCount follow real
+// time. Begin() turns it on for good: from then on the calling thread (the
+// observer) and every thread that CreateThread starts run one at a time, each
+// until it sleeps. When all of them sleep, time jumps to the earliest
+// wake-up; at equal times the older thread wakes first and the observer last,
+// so it sees everything that happened at that instant. Nothing depends on the
+// machine's speed: the same inputs give the same run, and an hour of the
+// program's time passes as fast as its work allows.
+namespace vclock {
+void Begin();                 // call once, before any other thread takes part
+bool On();
+uint64_t NowUs();             // microseconds since Begin
+void SleepUntilUs(uint64_t t);  // the observer's wait for an instant, after all due then
+
+// For the thread functions of this room.
+struct Thread;
+Thread* AddThread();     // a thread about to start takes part; null when the clock is off
+void Cancel(Thread* t);  // it could not be started after all (null: nothing)
+void Enter(Thread* t);   // the new thread's first act: wait for its turn
+void Leave();            // the last act of a thread that takes part
+bool Sleep(uint64_t us);  // false (and no wait) when the caller takes no part
+}  // namespace vclock
 
 // Tags of the handle kinds.
 enum Tag : uint32_t {

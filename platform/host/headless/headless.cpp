@@ -62,6 +62,7 @@ struct Backend::State {
     bool hostThreadKnown = false;
 
     Clock::time_point start = Clock::now();
+    std::function<uint32_t()> clock;
 
     void Resample(const std::function<uint32_t(int, int)>& colorref) {
         desktopImage.Reset(desktop.width, desktop.height, px::FormatForBits(desktop.bitsPerPixel));
@@ -87,6 +88,7 @@ struct Backend::State {
 Backend::Backend(const Config& config) : s_(std::make_unique<State>()) {
     s_->desktop = {config.width, config.height, config.bitsPerPixel};
     s_->accepted = config.acceptedDepths;
+    s_->clock = config.clock;
     s_->Resample(config.desktop);
 }
 
@@ -561,6 +563,7 @@ bool Backend::RunAndWait(std::function<void()> fn, int timeoutMs) {
 }
 
 uint32_t Backend::NowMs() {
+    if (s_->clock) return s_->clock();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->start).count());
 }

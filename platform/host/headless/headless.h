@@ -27,6 +27,9 @@ struct Config {
     // The desktop picture: a COLORREF per pixel. Null: a gradient (red across,
     // green down, blue 0x80).
     std::function<uint32_t(int x, int y)> desktop;
+    // What NowMs reads (a virtual clock, say). Null: real milliseconds since
+    // the backend was made.
+    std::function<uint32_t()> clock;
 };
 
 struct IconInfo {
