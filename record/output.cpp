@@ -111,6 +111,18 @@ void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
 
 // ---------------------------------------------------------------- WebP
 
+// Writes an assembled animation and puts it in place; the data is freed either way.
+void WriteAndCommit(StagedFile* file, WebPData* data) {
+    try {
+        WriteAll(file->staging(), data->bytes, data->size);
+    } catch (...) {
+        WebPDataClear(data);
+        throw;
+    }
+    WebPDataClear(data);
+    file->Commit();
+}
+
 // BGRX in memory is ARGB in a little-endian word: once the unused byte says
 // opaque, libwebp reads the rows in place. Converts the rows top to bottom
 // (columns left to right) of frame into argb, which has the frame's width.
@@ -212,14 +224,7 @@ public:
         if (WebPMuxSetCanvasSize(mux_, previous_.view().width, previous_.view().height) != WEBP_MUX_OK ||
             WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK || WebPMuxAssemble(mux_, &data) != WEBP_MUX_OK)
             throw WriteFailure(path_, "the animation could not be put together");
-        try {
-            WriteAll(file_.staging(), data.bytes, data.size);
-        } catch (...) {
-            WebPDataClear(&data);
-            throw;
-        }
-        WebPDataClear(&data);
-        file_.Commit();
+        WriteAndCommit(&file_, &data);
     }
 
 private:
@@ -282,14 +287,7 @@ public:
         if (!WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(endMs), nullptr) ||
             !WebPAnimEncoderAssemble(encoder_, &data))
             throw WriteFailure(path_, WebPAnimEncoderGetError(encoder_));
-        try {
-            WriteAll(file_.staging(), data.bytes, data.size);
-        } catch (...) {
-            WebPDataClear(&data);
-            throw;
-        }
-        WebPDataClear(&data);
-        file_.Commit();
+        WriteAndCommit(&file_, &data);
     }
 
 private:

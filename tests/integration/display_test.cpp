@@ -94,13 +94,7 @@ TEST_F(Display, EdgeDragAfterAFailedSwitchKeepsTheWindow) {
     ASSERT_FALSE(Read<bool>([] { return g_app->surfacesReady; }));
     const RECT before = MainWindowRect();
     OnMain([] { g_manager->RenderFrame(); });
-    auto info = host_->Window(MainHost());
-    ASSERT_TRUE(info);
-    host::Rect proposed = info->client;
-    proposed.right += 120;
-    proposed.bottom += 60;
-    host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);
-    Settle();
+    DragCornerBy(120, 60);
     const RECT after = MainWindowRect();
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);

@@ -74,6 +74,16 @@ RECT Program::MainWindowRect() {
     });
 }
 
+void Program::DragCornerBy(int dx, int dy) {
+    auto info = host_->Window(MainHost());
+    ASSERT_TRUE(info);
+    host::Rect proposed = info->client;
+    proposed.right += dx;
+    proposed.bottom += dy;
+    host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);
+    Settle();
+}
+
 bool Program::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {

@@ -47,6 +47,8 @@ protected:
 
     host::WindowId MainHost();  // the host window of the main window
     RECT MainWindowRect();      // GetWindowRect of the main window
+    // The user drags the bottom right corner of the main window by (dx, dy).
+    void DragCornerBy(int dx, int dy);
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
     bool HelpOpen();            // the modal help dialog is up
     void WaitHelpOpen();

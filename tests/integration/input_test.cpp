@@ -139,26 +139,12 @@ TEST_F(Input, DisplayChangeRebuildsOnlyTheWindowedSurfaces) {
 TEST_F(Input, DraggingAnEdgeKeepsTheSize) {
     Key(VK_RETURN, host::kAlt);
     ASSERT_TRUE(Windowed());
-    RECT r = Read<RECT>([] {
-        RECT w;
-        GetWindowRect(g_app->mainWindow, &w);
-        return w;
-    });
-    auto info = host_->Window(MainHost());
-    ASSERT_TRUE(info);
-    host::Rect proposed = info->client;
-    proposed.right += 120;
-    proposed.bottom += 60;
-    host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);
-    Settle();
-    RECT after = Read<RECT>([] {
-        RECT w;
-        GetWindowRect(g_app->mainWindow, &w);
-        return w;
-    });
+    const RECT r = MainWindowRect();
+    DragCornerBy(120, 60);
+    const RECT after = MainWindowRect();
     EXPECT_EQ(after.right - after.left, r.right - r.left);
     EXPECT_EQ(after.bottom - after.top, r.bottom - r.top);
-    info = host_->Window(MainHost());
+    auto info = host_->Window(MainHost());
     EXPECT_EQ(info->client.Width(), 640);
     EXPECT_EQ(info->client.Height(), 480);
 }
