@@ -76,10 +76,12 @@ void RefreshDisplay(DC& dc) {
     }
 }
 
-HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount) {
+HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount,
+                   px::Damage* damage) {
     auto dc = std::make_unique<DC>();
     dc->kind = DC::Kind::Buffer;
     dc->target = target;
+    dc->damage = damage;
     dc->originX = originX;
     dc->originY = originY;
     dc->compatFormat = target.format;
@@ -104,10 +106,11 @@ void ParkBufferDC(HDC dc) {
     if (DC* d = FindDC(dc); d && d->kind == DC::Kind::Buffer) d->parked = true;
 }
 
-bool ReuseBufferDC(HDC dc, const px::Buffer& target) {
+bool ReuseBufferDC(HDC dc, const px::Buffer& target, px::Damage* damage) {
     DC* d = dc ? DCs().Get(dc) : nullptr;
     if (!d || d->kind != DC::Kind::Buffer || !d->parked) return false;
     d->target = target;
+    d->damage = damage;
     d->originX = d->originY = 0;
     d->viewportX = d->viewportY = 0;
     d->compatFormat = target.format;

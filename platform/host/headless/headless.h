@@ -39,6 +39,7 @@ struct WindowInfo {
     bool fullscreen = false;
     int fullscreenWidth = 0, fullscreenHeight = 0;
     uint64_t presents = 0;  // Present calls so far
+    uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
 };
 
 struct MessageBoxInfo {
