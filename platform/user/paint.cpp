@@ -159,8 +159,12 @@ bool HasVisiblePopups(const Window& h) {
 void Compose(Window& h) {
     const px::Buffer& s = h.store.view();
     if (h.compose.empty() || h.compose.view().width != s.width || h.compose.view().height != s.height ||
-        h.compose.view().format != s.format)
+        h.compose.view().format != s.format) {
+        // A host may draw all of it at any time: a new one is composed whole.
         h.compose.Reset(s.width, s.height, s.format);
+        h.dirty.AddAll();
+        h.dirty.Rects(&h.presentRects);
+    }
     const px::Buffer& c = h.compose.view();
     RECT hc = ClientRectOnScreen(h);
     for (const host::Rect& d : h.presentRects) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
@@ -263,14 +267,10 @@ void FlushPresents() {
         Window* h = Find(top);
         if (!h || !h->hostId || h->dirty.Empty() || !h->hostState.visible) continue;
         h->dirty.Rects(&h->presentRects);
-        const host::Rect* rects = h->presentRects.data();
-        const int count = static_cast<int>(h->presentRects.size());
-        if (HasVisiblePopups(*h)) {
-            Compose(*h);
-            host::Get().Present(h->hostId, h->compose.view(), rects, count);
-        } else {
-            host::Get().Present(h->hostId, h->store.view(), rects, count);
-        }
+        const bool popups = HasVisiblePopups(*h);
+        if (popups) Compose(*h);
+        host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(), h->presentRects.data(),
+                            static_cast<int>(h->presentRects.size()));
         h->dirty.Clear();
     }
 }
