@@ -52,6 +52,7 @@ struct Capture {
     std::mutex mutex;
     const host::Backend* backend = nullptr;
     const px::Buffer* buffer = nullptr;
+    int displayDCs = 0;  // open; the last one deleted gives the capture back
 };
 Capture& LastCapture() {
     static auto* capture = new Capture;
@@ -139,6 +140,7 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
         std::lock_guard<std::mutex> lock(c.mutex);
         c.backend = &host::Get();
         c.buffer = desktop;
+        ++c.displayDCs;
     }
     auto dc = std::make_unique<DC>();
     dc->kind = DC::Kind::Display;
@@ -173,6 +175,14 @@ BOOL WINAPI DeleteDC(HDC dc) {
     if (!d) return FALSE;
     if (d->kind == DC::Kind::Memory)
         if (Bitmap* b = Bitmaps().Get(d->bitmap); b && b->selectedInto == dc) b->selectedInto = nullptr;
+    if (d->kind == DC::Kind::Display) {
+        Capture& c = LastCapture();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (--c.displayDCs == 0 && host::Installed() && &host::Get() == c.backend) {
+            c.buffer = nullptr;
+            host::Get().ReleaseDesktop();
+        }
+    }
     return DCs().Remove(dc) ? TRUE : FALSE;
 }
 
