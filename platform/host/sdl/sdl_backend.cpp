@@ -44,6 +44,7 @@ struct HostWindow {
     bool exposeSent = false;              // the layer was asked for everything
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     SDL_Surface* surface = nullptr;       // the one last drawn into
+    int drawnWidth = 0, drawnHeight = 0;  // its size
 };
 
 class SdlBackend final : public Backend {
@@ -257,7 +258,7 @@ private:
         if (!w.visible || w.minimized) return;
         SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
         if (!s) return;
-        bool all = w.repaint || s != w.surface || !rects;
+        bool all = w.repaint || s != w.surface || s->w != w.drawnWidth || s->h != w.drawnHeight || !rects;
         Rect whole{0, 0, src.width, src.height};
         if (all) rects = &whole, count = 1;
         Placement at;
@@ -278,6 +279,8 @@ private:
             SDL_UpdateWindowSurfaceRects(w.sdl, shown_.data(), static_cast<int>(shown_.size()));
         }
         w.surface = s;
+        w.drawnWidth = s->w;
+        w.drawnHeight = s->h;
         w.repaint = false;
         w.exposeSent = false;
     }
@@ -435,7 +438,9 @@ private:
             return;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            w.repaint = true;
+            // Only a surface of another size needs drawing whole (a notice
+            // of the size already drawn is no news).
+            if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
             if (Settling(w)) {
