@@ -24,16 +24,30 @@ void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
     case px::Format::BGRX32:
         std::memcpy(d, s, static_cast<size_t>(n) * 4);
         break;
-    case px::Format::BGR24:
-        for (int i = 0; i < n; ++i, s += 3) d[i] = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
-        break;
-    case px::Format::RGB565:
-        for (int i = 0; i < n; ++i, s += 2) {
-            uint32_t v = s[0] | (s[1] << 8);
-            uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            d[i] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    case px::Format::BGR24: {
+        // One 4-byte load a pixel; the last one, which may end the buffer, by bytes.
+        int i = 0;
+        for (; i + 1 < n; ++i, s += 3) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            d[i] = v & 0xFFFFFF;
         }
+        for (; i < n; ++i, s += 3) d[i] = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
         break;
+    }
+    case px::Format::RGB565: {
+        // Every 5-6-5 value's expansion, worked out once.
+        static const std::vector<uint32_t> table = [] {
+            std::vector<uint32_t> t(65536);
+            for (uint32_t v = 0; v < 65536; ++v) {
+                const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                t[v] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+            }
+            return t;
+        }();
+        for (int i = 0; i < n; ++i, s += 2) d[i] = table[s[0] | (s[1] << 8)];
+        break;
+    }
     }
 }
 
@@ -51,13 +65,23 @@ void Spread(uint8_t* d, const uint32_t* v, int count, int k, int phase) {
             std::memcpy(d, v, static_cast<size_t>(end - d));
             return;
         }
-        if (k == 2 || k == 4) {
-            const int whole = static_cast<int>((end - d) / (4 * k));
-            for (int i = 0; i < whole; ++i, d += 4 * k) {
-                const uint64_t pair = v[i] | (static_cast<uint64_t>(v[i]) << 32);
-                std::memcpy(d, &pair, 8);
-                if (k == 4) std::memcpy(d + 8, &pair, 8);
+        // Two copies of a pixel are one 8-byte store (v * (2^32 + 1)).
+        if (k == 2) {
+            const int whole = static_cast<int>((end - d) / 8);
+            for (int i = 0; i < whole; ++i) {
+                const uint64_t pair = v[i] * 0x100000001ull;
+                std::memcpy(d + 8 * i, &pair, 8);
             }
+            d += 8 * whole;
+            v += whole;
+        } else if (k == 4) {
+            const int whole = static_cast<int>((end - d) / 16);
+            for (int i = 0; i < whole; ++i) {
+                const uint64_t pair = v[i] * 0x100000001ull;
+                std::memcpy(d + 16 * i, &pair, 8);
+                std::memcpy(d + 16 * i + 8, &pair, 8);
+            }
+            d += 16 * whole;
             v += whole;
         }
     }
