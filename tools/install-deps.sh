@@ -12,6 +12,8 @@ packages=(
 )
 if [ "${1:-test}" = test ]; then
   packages+=(clang-14 libclang-rt-14-dev xvfb xdotool openbox imagemagick x11-utils x11-apps python3)
+  # tools/measure-cpu: the reference hack and the frame counter
+  packages+=(xscreensaver-data-extra strace)
 fi
 missing=()
 for p in "${packages[@]}"; do
