@@ -26,6 +26,14 @@ void Damage::Add(int left, int top, int right, int bottom, State state) {
         uint8_t* t = &tiles_[static_cast<size_t>(r) * columns_];
         for (int c = c0; c <= c1; ++c) t[c] |= state;
     }
+    if (!any_) {
+        boundsLeft_ = left, boundsTop_ = top, boundsRight_ = right, boundsBottom_ = bottom;
+    } else {
+        boundsLeft_ = std::min(boundsLeft_, left);
+        boundsTop_ = std::min(boundsTop_, top);
+        boundsRight_ = std::max(boundsRight_, right);
+        boundsBottom_ = std::max(boundsBottom_, bottom);
+    }
     any_ = true;
     ++version_;
 }
@@ -42,7 +50,7 @@ void Damage::Rects(std::vector<host::Rect>* out) const {
     size_t above = 0;  // the first rect that may grow from the row above
     for (int r = 0; r < rows_; ++r) {
         const uint8_t* t = &tiles_[static_cast<size_t>(r) * columns_];
-        const int top = r * kTile, bottom = std::min(height_, top + kTile);
+        const int top = std::max(r * kTile, boundsTop_), bottom = std::min((r + 1) * kTile, boundsBottom_);
         const size_t rowStart = out->size();
         for (int c = 0; c < columns_;) {
             if (!t[c]) {
@@ -51,7 +59,7 @@ void Damage::Rects(std::vector<host::Rect>* out) const {
             }
             int end = c;
             while (end < columns_ && t[end]) ++end;
-            const int left = c * kTile, right = std::min(width_, end * kTile);
+            const int left = std::max(c * kTile, boundsLeft_), right = std::min(end * kTile, boundsRight_);
             bool merged = false;
             for (size_t i = above; i < rowStart; ++i) {
                 host::Rect& a = (*out)[i];

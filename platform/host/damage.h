@@ -32,8 +32,9 @@ public:
     int rows() const { return rows_; }
     State At(int column, int row) const { return static_cast<State>(tiles_[static_cast<size_t>(row) * columns_ + column]); }
 
-    // The marked area as rectangles (clipped to the buffer): runs of marked
-    // tiles along each tile row, merged with the run above of the same span.
+    // The marked area as rectangles (clipped to the buffer and to the bounds
+    // of what was marked): runs of marked tiles along each tile row, merged
+    // with the run above of the same span.
     void Rects(std::vector<host::Rect>* out) const;
 
 private:
@@ -41,6 +42,7 @@ private:
     std::vector<uint8_t> tiles_;
     bool any_ = false;
     uint64_t version_ = 0;
+    int boundsLeft_ = 0, boundsTop_ = 0, boundsRight_ = 0, boundsBottom_ = 0;  // of the marks since Clear
 };
 
 }  // namespace px

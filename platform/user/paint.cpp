@@ -109,26 +109,26 @@ void SizeDirty(Window& h) {
     h.dirty.Reset(b.width, b.height);
 }
 
-// Copies the w x h block at (sx, sy) of src to (dx, dy) of h's store, source
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store, source
 // tile by source tile: tiles hint leaves clean are skipped, tiles it marks
 // "maybe" (or every tile, without a hint) are compared first. Runs of tiles
 // to copy along a tile row go as one block.
-void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int w, int h2,
+void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
                  const px::Damage* hint) {
     constexpr int T = px::Damage::kTile;
     const px::Buffer& store = h.store.view();
     const bool comparable = src.format == store.format;
     const size_t bpp = static_cast<size_t>(px::BytesPerPixel(src.format));
-    const int c0 = sx / T, c1 = (sx + w - 1) / T, r0 = sy / T, r1 = (sy + h2 - 1) / T;
+    const int c0 = sx / T, c1 = (sx + width - 1) / T, r0 = sy / T, r1 = (sy + height - 1) / T;
     for (int row = r0; row <= r1; ++row) {
-        const int y0 = std::max(row * T, sy), y1 = std::min((row + 1) * T, sy + h2);
+        const int y0 = std::max(row * T, sy), y1 = std::min((row + 1) * T, sy + height);
         int run = -1;  // first source x of the run being gathered
         for (int col = c0; col <= c1 + 1; ++col) {
             bool copy = false;
             int x0 = 0, x1 = 0;
             if (col <= c1) {
                 x0 = std::max(col * T, sx);
-                x1 = std::min((col + 1) * T, sx + w);
+                x1 = std::min((col + 1) * T, sx + width);
                 const px::Damage::State state = hint && col < hint->columns() && row < hint->rows()
                                                     ? hint->At(col, row) : px::Damage::kMaybe;
                 copy = state != px::Damage::kClean;
@@ -141,7 +141,7 @@ void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int s
             }
             if (copy && run < 0) run = x0;
             if (!copy && run >= 0) {
-                const int end = std::min(col * T, sx + w);
+                const int end = std::min(col * T, sx + width);
                 px::Copy(store, dx + run - sx, dy + y0 - sy, src, run, y0, end - run, y1 - y0);
                 AddDirty(h, RECT{dx + run - sx, dy + y0 - sy, dx + end - sx, dy + y1 - sy});
                 run = -1;

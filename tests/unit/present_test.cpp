@@ -255,7 +255,8 @@ TEST_F(Present, PopupsOpeningAndClosingOverThePicture) {
 
 namespace {
 
-// The marks of a damage map as rectangles: few, covering exactly the marked tiles.
+// The marks of a damage map as rectangles: few, covering the marked tiles
+// within the bounds of the marks.
 TEST(Damage, MarksBecomeFewRectangles) {
     struct Row {
         const char* what;
@@ -265,9 +266,9 @@ TEST(Damage, MarksBecomeFewRectangles) {
     const Row rows[] = {
         {"nothing", {}, {}},
         {"everything, edges clipped", {{-5, -5, 700, 500}}, {{0, 0, 100, 70}}},
-        {"one pixel", {{17, 33, 18, 34}}, {{16, 32, 32, 48}}},
-        {"scattered pixels stay apart", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{0, 0, 16, 16}, {80, 48, 96, 64}}},
-        {"a block over tile edges merges down", {{10, 10, 40, 40}}, {{0, 0, 48, 48}}},
+        {"one pixel: its tile, cut to what was marked", {{17, 33, 18, 34}}, {{17, 33, 18, 34}}},
+        {"scattered pixels stay apart", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{1, 1, 16, 16}, {80, 48, 91, 61}}},
+        {"a block over tile edges merges down", {{10, 10, 40, 40}}, {{10, 10, 40, 40}}},
         {"an L: the rows of another span stay apart", {{0, 0, 32, 16}, {0, 16, 16, 48}},
          {{0, 0, 32, 16}, {0, 16, 16, 48}}},
     };
