@@ -7,7 +7,7 @@
 #
 # Purposes: run (build and start the program), windows (the Windows
 # executable), test (everything `make test` builds and starts: run + test +
-# windows + wine), measure (the CPU script).
+# windows + wine), measure (the measuring scripts: test + measure).
 set -euo pipefail
 
 # Building and running the program.
@@ -30,15 +30,16 @@ test=(
 windows=(g++-mingw-w64-x86-64)
 # Its tests under Wine (which switches screen modes through libxrandr2, above).
 wine=(wine wine64)
-# The CPU measuring script's peer program.
-measure=(xscreensaver)
+# The measuring scripts (tools/measure-cpu, tools/record-bench.sh), beside the
+# test session's tools: the reference hack, the frame counter and the timer.
+measure=(xscreensaver xscreensaver-data-extra strace time)
 
 [ "${1:-}" = --list ] && purpose=${2:-test} || purpose=${1:-test}
 case "$purpose" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${run[@]}" "${windows[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}") ;;
-  measure) packages=("${run[@]}" "${measure[@]}") ;;
+  measure) packages=("${run[@]}" "${test[@]}" "${measure[@]}") ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, test, measure)" >&2; exit 2 ;;
 esac
 if [ "${1:-}" = --list ]; then

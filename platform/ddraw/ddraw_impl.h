@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "../host/damage.h"
 #include "../host/pixels.h"
 #include "ddraw.h"
 
@@ -90,6 +91,9 @@ private:
     HWND ScreenWindow() const;
     // Size, pitch, format and caps; no memory address.
     void Describe(DDSURFACEDESC2* desc) const;
+    // Copies sr of source onto the screen at dr (same size), handing over
+    // what source has marked since the screen last took it.
+    void ToScreen(const RECT& dr, Surface& source, const RECT& sr, const px::Buffer& pixels);
 
     RefCounted refs_;
     DirectDraw* parent_ = nullptr;
@@ -100,6 +104,11 @@ private:
     int height_ = 0;
     px::Format format_ = px::Format::BGRX32;
     px::OwnedBuffer memory_;  // empty for the primary surface: its pixels are the screen's
+    // Every write marks here what it changed (a Lock: what it may have),
+    // until a copy onto the screen takes the marks.
+    px::Damage damage_;
+    uint64_t takenAt_ = ~uint64_t{0};  // damage_'s version when the screen last took it
+    uint64_t id_ = 0;                  // tells this surface's marks from another's
     uint32_t lossCount_ = 0;  // the display's loss count when this surface was last valid
     bool markedLost_ = false;
     bool locked_ = false;

@@ -7,6 +7,7 @@
 // and after any loss of the display since it was created or restored (the
 // display's loss count has grown). Restore brings it back empty.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -106,9 +107,13 @@ Surface* Surface::Create(DirectDraw* parent, const DDSURFACEDESC2& desc, HRESULT
     surface->height_ = height;
     surface->format_ = format;
     surface->lossCount_ = user::DisplayLossCount();
+    static std::atomic<uint64_t> ids{0};
+    surface->id_ = ++ids;
     if (!primary) {
         try {
             surface->memory_.Reset(width, height, format);
+            surface->damage_.Reset(width, height);
+            surface->damage_.AddAll();
         } catch (const std::bad_alloc&) {
             delete surface;
             *result = DDERR_OUTOFMEMORY;
@@ -145,6 +150,15 @@ HWND Surface::ScreenWindow() const {
     return user::ExclusiveWindow();
 }
 
+void Surface::ToScreen(const RECT& dr, Surface& source, const RECT& sr, const px::Buffer& pixels) {
+    const user::SourceChanges changes{source.id_, &source.damage_, source.takenAt_};
+    bool taken = false;
+    user::BlitToScreen(ScreenWindow(), dr, pixels, sr.left, sr.top, &changes, &taken);
+    if (!taken) return;
+    source.takenAt_ = source.damage_.Version();
+    source.damage_.Clear();
+}
+
 // ------------------------------------------------------------------ blits
 
 HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx) {
@@ -163,7 +177,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, 
     const bool sameSize = dr.right - dr.left == sr.right - sr.left && dr.bottom - dr.top == sr.bottom - sr.top;
     if (primary_) {
         if (sameSize) {
-            user::BlitToScreen(ScreenWindow(), dr, source.memory_.view(), sr.left, sr.top);
+            ToScreen(dr, source, sr, source.memory_.view());
             return DD_OK;
         }
         try {
@@ -181,6 +195,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, 
     RECT clip{std::max<LONG>(dr.left, 0), std::max<LONG>(dr.top, 0), std::min<LONG>(dr.right, width_),
               std::min<LONG>(dr.bottom, height_)};
     if (Empty(clip)) return DD_OK;
+    damage_.Add(clip.left, clip.top, clip.right, clip.bottom);
     if (sameSize) {
         px::Copy(memory_.view(), clip.left, clip.top, source.memory_.view(), sr.left + (clip.left - dr.left),
                  sr.top + (clip.top - dr.top), clip.right - clip.left, clip.bottom - clip.top);
@@ -220,9 +235,10 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, LPRECT srcR
     }
     const int dx = static_cast<int>(x), dy = static_cast<int>(y);
     if (primary_) {
-        user::BlitToScreen(ScreenWindow(), RECT{dx, dy, dx + w, dy + h}, source.memory_.view(), sr.left, sr.top);
+        ToScreen(RECT{dx, dy, dx + w, dy + h}, source, sr, source.memory_.view());
         return DD_OK;
     }
+    damage_.Add(dx, dy, dx + w, dy + h);
     // Within one surface this is a move: px::Copy walks rows away from the
     // overlap and moves each row with memmove.
     px::Copy(memory_.view(), dx, dy, source.memory_.view(), sr.left, sr.top, w, h);
@@ -253,6 +269,8 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE ev
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = memory_.view().At(r.left, r.top);
     locked_ = true;
+    // What the caller writes is not known: compared before it is shown.
+    damage_.Add(r.left, r.top, r.right, r.bottom, px::Damage::kMaybe);
     return DD_OK;
 }
 
@@ -269,8 +287,8 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (Lost()) return DDERR_SURFACELOST;
     if (Busy()) return DDERR_SURFACEBUSY;
     if (host::Get().ShouldFail(host::Fault::GetSurfaceDC)) return DDERR_GENERIC;
-    if (!cachedDC_ || !gdi::ReuseBufferDC(cachedDC_, memory_.view())) {
-        cachedDC_ = gdi::CreateBufferDC(memory_.view(), 0, 0, nullptr, 0);
+    if (!cachedDC_ || !gdi::ReuseBufferDC(cachedDC_, memory_.view(), &damage_)) {
+        cachedDC_ = gdi::CreateBufferDC(memory_.view(), 0, 0, nullptr, 0, &damage_);
         if (!cachedDC_) return DDERR_GENERIC;
     }
     dc_ = cachedDC_;
@@ -314,6 +332,7 @@ HRESULT Surface::Restore() {
         format_ = user::ScreenFormat();
     }
     memory_.Clear();
+    damage_.AddAll();
     lossCount_ = user::DisplayLossCount();
     markedLost_ = false;
     return DD_OK;

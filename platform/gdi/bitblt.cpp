@@ -106,6 +106,7 @@ BOOL PatternBlt(DC& d, const IRect& rect, uint8_t code) {
     }
     if (code == 0xF0 || code == 0xAA) return TRUE;  // a null brush, or the destination as it is
     std::vector<uint32_t> scratch;
+    Touched(d, rect);
     for (const IRect& c : d.clips) {
         IRect r = Intersect(rect, c);
         if (r.Empty()) continue;
@@ -134,6 +135,7 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int s
     const IRect srcBounds{-offX, -offY, s->target.width - offX, s->target.height - offY};
     rect = Intersect(rect, srcBounds);
     if (rect.Empty()) return TRUE;
+    Touched(*d, rect);
 
     if (code == 0xCC) {
         for (const IRect& c : d->clips) {
@@ -246,6 +248,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     ValidRange(rows, &j0, &j1);
     const IRect rect{dx0 + i0, dy0 + j0, dx0 + i1, dy0 + j1};
     if (rect.Empty()) return TRUE;
+    Touched(*d, rect);
 
     const int mode = d->stretchMode;
     constexpr int kRowsPerPass = 16;

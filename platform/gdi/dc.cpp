@@ -44,6 +44,7 @@ struct Capture {
     std::mutex mutex;
     const host::Backend* backend = nullptr;
     const px::Buffer* buffer = nullptr;
+    int displayDCs = 0;  // open; the last one deleted gives the capture back
 };
 Capture& LastCapture() {
     static auto* capture = new Capture;
@@ -68,10 +69,12 @@ void RefreshDisplay(DC& dc) {
     }
 }
 
-HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount) {
+HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount,
+                   px::Damage* damage) {
     auto dc = std::make_unique<DC>();
     dc->kind = DC::Kind::Buffer;
     dc->target = target;
+    dc->damage = damage;
     dc->originX = originX;
     dc->originY = originY;
     dc->compatFormat = target.format;
@@ -96,10 +99,11 @@ void ParkBufferDC(HDC dc) {
     if (DC* d = FindDC(dc); d && d->kind == DC::Kind::Buffer) d->parked = true;
 }
 
-bool ReuseBufferDC(HDC dc, const px::Buffer& target) {
+bool ReuseBufferDC(HDC dc, const px::Buffer& target, px::Damage* damage) {
     DC* d = dc ? DCs().Get(dc) : nullptr;
     if (!d || d->kind != DC::Kind::Buffer || !d->parked) return false;
     d->target = target;
+    d->damage = damage;
     d->originX = d->originY = 0;
     d->viewportX = d->viewportY = 0;
     d->compatFormat = target.format;
@@ -128,6 +132,7 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
         std::lock_guard<std::mutex> lock(c.mutex);
         c.backend = &host::Get();
         c.buffer = desktop;
+        ++c.displayDCs;
     }
     auto dc = std::make_unique<DC>();
     dc->kind = DC::Kind::Display;
@@ -162,6 +167,14 @@ BOOL WINAPI DeleteDC(HDC dc) {
     if (!d) return FALSE;
     if (d->kind == DC::Kind::Memory)
         if (Bitmap* b = Bitmaps().Get(d->bitmap); b && b->selectedInto == dc) b->selectedInto = nullptr;
+    if (d->kind == DC::Kind::Display) {
+        Capture& c = LastCapture();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (--c.displayDCs == 0 && host::Installed() && &host::Get() == c.backend) {
+            c.buffer = nullptr;
+            host::Get().ReleaseDesktop();
+        }
+    }
     return DCs().Remove(dc) ? TRUE : FALSE;
 }
 

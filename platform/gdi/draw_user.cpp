@@ -221,6 +221,7 @@ BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, 
     if (height <= 0) height = img.height;
     const int dx0 = d->DevX(x), dy0 = d->DevY(y);
     const IRect box{dx0, dy0, dx0 + width, dy0 + height};
+    Touched(*d, box);
     for (const IRect& c : d->clips) {
         const IRect r = Intersect(box, c);
         for (int py = r.top; py < r.bottom; ++py) {

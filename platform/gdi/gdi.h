@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../host/damage.h"
 #include "../host/pixels.h"
 #include "../res/res.h"
 #include "../win32.h"
@@ -16,14 +17,16 @@ namespace gdi {
 // window's backing store). Logical (0, 0) maps to (originX, originY) of the
 // buffer; drawing is clipped to the union of the clip rectangles (buffer
 // coordinates), or to the whole buffer when there are none. Deleted with
-// DeleteDC (or ReleaseBufferDC).
-HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount);
+// DeleteDC (or ReleaseBufferDC). With damage, every drawing marks there what
+// it may have changed.
+HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const RECT* clip, int clipCount,
+                   px::Damage* damage = nullptr);
 void ReleaseBufferDC(HDC dc);
 // A surface keeps its DC between uses, so a frame that draws through it
 // allocates nothing: parked, the handle answers nothing; reused, it is a
 // fresh DC over the target again, with every default restored.
 void ParkBufferDC(HDC dc);
-bool ReuseBufferDC(HDC dc, const px::Buffer& target);
+bool ReuseBufferDC(HDC dc, const px::Buffer& target, px::Damage* damage = nullptr);
 
 // Bitmaps and icons from decoded resource images.
 HBITMAP CreateBitmapFromImage(const res::Image& image);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../host/damage.h"
 #include "../kernel/kernel.h"
 #include "gdi.h"
 
@@ -76,6 +77,7 @@ struct DC {
     int viewportX = 0, viewportY = 0;
     px::Format compatFormat = px::Format::BGRX32;  // for CreateCompatibleBitmap and friends
     HBITMAP bitmap = nullptr;      // memory DCs: the selected bitmap
+    px::Damage* damage = nullptr;  // where drawing reports what it changed (a surface's DC)
 
     HPEN pen = nullptr;
     Pen penState;
@@ -126,6 +128,15 @@ HBITMAP DefaultBitmap();  // the 1 x 1 bitmap a new memory DC holds
 void InitDefaults(DC& dc);
 // Clip of a DC that draws anywhere in its target.
 void ClipToTarget(DC& dc);
+
+// Drawing reports the device rectangle it may have changed, clipped to the DC.
+inline void Touched(DC& dc, const IRect& rect) {
+    if (!dc.damage) return;
+    for (const IRect& c : dc.clips) {
+        const IRect r = Intersect(rect, c);
+        if (!r.Empty()) dc.damage->Add(r.left, r.top, r.right, r.bottom);
+    }
+}
 
 // Fills a device rectangle with a COLORREF, clipped to the DC.
 void FillDevice(DC& dc, const IRect& rect, COLORREF colour);

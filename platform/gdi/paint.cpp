@@ -1,6 +1,7 @@
 // Lines, rectangles and single pixels. Lines follow Bresenham and leave out
 // their last point, as GDI does, so a closed figure drawn with LineTo paints
 // each corner once. Pens are drawn one pixel wide.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -11,7 +12,9 @@ namespace gdi {
 void FillDevice(DC& dc, const IRect& rect, COLORREF colour) {
     for (const IRect& c : dc.clips) {
         IRect r = Intersect(rect, c);
-        if (!r.Empty()) px::Fill(dc.target, r.left, r.top, r.Width(), r.Height(), colour);
+        if (r.Empty()) continue;
+        px::Fill(dc.target, r.left, r.top, r.Width(), r.Height(), colour);
+        if (dc.damage) dc.damage->Add(r.left, r.top, r.right, r.bottom);
     }
 }
 
@@ -30,6 +33,7 @@ void DrawLine(DC& dc, int x0, int y0, int x1, int y1, COLORREF colour) {
         FillDevice(dc, r, colour);
         return;
     }
+    Touched(dc, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
     const uint32_t native = px::ToNative(dc.target.format, colour);
     const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
     const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
@@ -99,6 +103,7 @@ COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour) {
     const int dx = d->DevX(x), dy = d->DevY(y);
     if (!d->Visible(dx, dy)) return CLR_INVALID;
     px::SetColorref(d->target, dx, dy, colour & 0xFFFFFF);
+    Touched(*d, {dx, dy, dx + 1, dy + 1});
     return px::GetColorref(d->target, dx, dy);
 }
 

@@ -61,6 +61,7 @@ int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int len
             const IRect visible = Intersect(glyph, bound);
             if (!visible.Empty()) {
                 const uint8_t* coverage = font.Coverage(g);
+                Touched(dc, visible);
                 for (const IRect& c : dc.clips) {
                     const IRect area = Intersect(visible, c);
                     if (!area.Empty()) BlendGlyph(dc, area, coverage, glyph.left, glyph.top, g.width, colour, native);

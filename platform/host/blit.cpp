@@ -19,56 +19,91 @@ int Bits(uint32_t m) {
 }
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Packs 8-bit channels into the target's pixel value.
-struct Packer {
-    int rs, gs, bs, rl, gl, bl;  // shift into place, bits lost from 8
-    explicit Packer(const Target& t)
-        : rs(Shift(t.rMask)), gs(Shift(t.gMask)), bs(Shift(t.bMask)),
-          rl(8 - std::min(8, Bits(t.rMask))), gl(8 - std::min(8, Bits(t.gMask))), bl(8 - std::min(8, Bits(t.bMask))) {}
-    uint32_t operator()(uint32_t r, uint32_t g, uint32_t b) const {
-        return ((r >> rl) << rs) | ((g >> gl) << gs) | ((b >> bl) << bs);
-    }
-};
-
-// One source pixel as 8-bit channels.
-inline void Load(const uint8_t* p, px::Format f, uint32_t* r, uint32_t* g, uint32_t* b) {
-    if (f == px::Format::RGB565) {
-        uint32_t v = p[0] | (p[1] << 8);
-        uint32_t r5 = v >> 11, g6 = (v >> 5) & 0x3F, b5 = v & 0x1F;
-        *r = (r5 << 3) | (r5 >> 2);
-        *g = (g6 << 2) | (g6 >> 4);
-        *b = (b5 << 3) | (b5 >> 2);
-    } else {
-        *b = p[0];
-        *g = p[1];
-        *r = p[2];
-    }
-}
-
-inline void Store(uint8_t* d, int bytes, uint32_t v) {
-    d[0] = v & 0xFF;
-    d[1] = (v >> 8) & 0xFF;
-    if (bytes > 2) d[2] = (v >> 16) & 0xFF;
-    if (bytes > 3) d[3] = (v >> 24) & 0xFF;
-}
-
 void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
     switch (f) {
     case px::Format::BGRX32:
         std::memcpy(d, s, static_cast<size_t>(n) * 4);
         break;
-    case px::Format::BGR24:
-        for (int i = 0; i < n; ++i, s += 3) d[i] = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
-        break;
-    case px::Format::RGB565:
-        for (int i = 0; i < n; ++i, s += 2) {
-            uint32_t v = s[0] | (s[1] << 8);
-            uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            d[i] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    case px::Format::BGR24: {
+        // One 4-byte load a pixel; the last one, which may end the buffer, by bytes.
+        int i = 0;
+        for (; i + 1 < n; ++i, s += 3) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            d[i] = v & 0xFFFFFF;
         }
+        for (; i < n; ++i, s += 3) d[i] = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
         break;
     }
+    case px::Format::RGB565: {
+        // Every 5-6-5 value's expansion, worked out once.
+        static const std::vector<uint32_t> table = [] {
+            std::vector<uint32_t> t(65536);
+            for (uint32_t v = 0; v < 65536; ++v) {
+                const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                t[v] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+            }
+            return t;
+        }();
+        for (int i = 0; i < n; ++i, s += 2) d[i] = table[s[0] | (s[1] << 8)];
+        break;
+    }
+    }
 }
+
+// count target pixels of B bytes from values v, each value k times; the
+// first value has already been used phase times.
+template <int B>
+void Spread(uint8_t* d, const uint32_t* v, int count, int k, int phase) {
+    uint8_t* const end = d + static_cast<size_t>(count) * B;
+    if (phase) {  // the rest of the first value
+        for (; phase < k && d < end; ++phase, d += B) std::memcpy(d, v, B);
+        ++v;
+    }
+    if constexpr (B == 4) {
+        if (k == 1) {
+            std::memcpy(d, v, static_cast<size_t>(end - d));
+            return;
+        }
+        // Two copies of a pixel are one 8-byte store (v * (2^32 + 1)).
+        if (k == 2) {
+            const int whole = static_cast<int>((end - d) / 8);
+            for (int i = 0; i < whole; ++i) {
+                const uint64_t pair = v[i] * 0x100000001ull;
+                std::memcpy(d + 8 * i, &pair, 8);
+            }
+            d += 8 * whole;
+            v += whole;
+        } else if (k == 4) {
+            const int whole = static_cast<int>((end - d) / 16);
+            for (int i = 0; i < whole; ++i) {
+                const uint64_t pair = v[i] * 0x100000001ull;
+                std::memcpy(d + 16 * i, &pair, 8);
+                std::memcpy(d + 16 * i + 8, &pair, 8);
+            }
+            d += 16 * whole;
+            v += whole;
+        }
+    }
+    for (int n = 0; d < end; d += B) {
+        std::memcpy(d, v, B);
+        if (++n == k) n = 0, ++v;
+    }
+}
+
+// Target channel layouts, packed from 0x00RRGGBB.
+struct Packer {
+    int rs, gs, bs, rl, gl, bl;  // shift into place, bits lost from 8
+    explicit Packer(const Target& t)
+        : rs(Shift(t.rMask)), gs(Shift(t.gMask)), bs(Shift(t.bMask)),
+          rl(8 - std::min(8, Bits(t.rMask))), gl(8 - std::min(8, Bits(t.gMask))), bl(8 - std::min(8, Bits(t.bMask))) {}
+    void operator()(uint32_t* v, int n) const {
+        for (int i = 0; i < n; ++i) {
+            const uint32_t x = v[i];
+            v[i] = ((((x >> 16) & 0xFF) >> rl) << rs) | ((((x >> 8) & 0xFF) >> gl) << gs) | (((x & 0xFF) >> bl) << bs);
+        }
+    }
+};
 
 }  // namespace
 
@@ -86,6 +121,9 @@ Placement Fit(int srcW, int srcH, int dstW, int dstH) {
     return p;
 }
 
+// One pass from the layer's pixels to the target's: each source row is
+// converted once (or read as it is), spread k times along the target row
+// with wide stores, and the k - 1 rows below are copies of that row.
 Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -99,14 +137,16 @@ Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
     const int tb = t.bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(out.Width()) * tb;
     const bool xrgb = tb == 4 && t.rMask == 0xFF0000 && t.gMask == 0xFF00 && t.bMask == 0xFF;
-    const bool direct = xrgb && src.format == px::Format::BGRX32 && k == 1;
+    // BGRX32 pixels are already XRGB values: read in place.
+    const bool inPlace = xrgb && src.format == px::Format::BGRX32;
     const Packer pack(t);
-    // The usual framebuffer (XRGB8888) goes through one converted source row.
     const int sx0 = FloorDiv(out.left - at.offsetX, k);
     const int sx1 = FloorDiv(out.right - 1 - at.offsetX, k) + 1;
-    std::vector<uint32_t> span(xrgb && !direct ? sx1 - sx0 : 0);
+    const int phase = (out.left - at.offsetX) - sx0 * k;  // how far into the first source pixel
+    thread_local std::vector<uint32_t> span;
+    if (!inPlace && span.size() < static_cast<size_t>(sx1 - sx0)) span.resize(static_cast<size_t>(sx1 - sx0));
     int lastSy = -1;
-    uint8_t* lastRow = nullptr;
+    const uint8_t* lastRow = nullptr;
     for (int ty = out.top; ty < out.bottom; ++ty) {
         uint8_t* d = t.bits + static_cast<size_t>(ty) * t.pitch + static_cast<size_t>(out.left) * tb;
         const int sy = FloorDiv(ty - at.offsetY, k);
@@ -114,38 +154,18 @@ Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
             std::memcpy(d, lastRow, rowBytes);
             continue;
         }
-        if (direct) {
-            std::memcpy(d, src.At(sx0, sy), rowBytes);
-        } else if (xrgb) {
-            ToXrgb(span.data(), src.At(sx0, sy), src.format, sx1 - sx0);
-            if (k == 1) {
-                std::memcpy(d, span.data(), rowBytes);
-            } else {
-                int phase = (out.left - at.offsetX) - sx0 * k;
-                const uint32_t* v = span.data();
-                for (uint8_t* p = d; p < d + rowBytes; p += 4) {
-                    if (phase == k) phase = 0, ++v;
-                    std::memcpy(p, v, 4);
-                    ++phase;
-                }
-            }
+        const uint32_t* v;
+        if (inPlace) {
+            v = reinterpret_cast<const uint32_t*>(src.At(sx0, sy));
         } else {
-            const int sb = px::BytesPerPixel(src.format);
-            const uint8_t* s = src.At(sx0, sy);
-            int phase = (out.left - at.offsetX) - sx0 * k;  // how far into the first source pixel
-            uint32_t r8, g8, b8;
-            Load(s, src.format, &r8, &g8, &b8);
-            uint32_t v = pack(r8, g8, b8);
-            for (uint8_t* p = d; p < d + rowBytes; p += tb) {
-                if (phase == k) {
-                    phase = 0;
-                    s += sb;
-                    Load(s, src.format, &r8, &g8, &b8);
-                    v = pack(r8, g8, b8);
-                }
-                Store(p, tb, v);
-                ++phase;
-            }
+            ToXrgb(span.data(), src.At(sx0, sy), src.format, sx1 - sx0);
+            if (!xrgb) pack(span.data(), sx1 - sx0);
+            v = span.data();
+        }
+        switch (tb) {
+        case 2: Spread<2>(d, v, out.Width(), k, phase); break;
+        case 3: Spread<3>(d, v, out.Width(), k, phase); break;
+        default: Spread<4>(d, v, out.Width(), k, phase); break;
         }
         lastSy = sy;
         lastRow = d;

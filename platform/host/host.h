@@ -91,10 +91,12 @@ public:
     virtual ~Backend() = default;
 
     // Desktop: size and depth, the depths accepted for full-screen 640 x 480,
-    // and its pixels (valid until the next call).
+    // and its pixels (valid until the next call, or until the layer says it
+    // is done with them: a capture may be large).
     virtual Desktop GetDesktop() = 0;
     virtual bool AcceptsFullscreenDepth(int bitsPerPixel) = 0;
     virtual const px::Buffer* CaptureDesktop() = 0;
+    virtual void ReleaseDesktop() {}
 
     // Host windows.
     virtual WindowId CreateWindow(const WindowDesc& desc) = 0;

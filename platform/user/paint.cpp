@@ -5,6 +5,7 @@
 // children paint into it, clipped to themselves. An owned popup keeps a store
 // of its whole window and is drawn over its owner's store when presented.
 #include <algorithm>
+#include <cstring>
 
 #include "../gdi/gdi.h"
 #include "window.h"
@@ -99,21 +100,54 @@ HDC MakeDC(Window& w, const RECT& area, bool client, RECT* touched) {
 Window* PresentationHost(Window& s) { return HasHostWindow(s) ? &s : Find(s.owner); }
 
 void AddDirty(Window& h, RECT r) {
+    h.dirty.Add(r.left, r.top, r.right, r.bottom);
+}
+
+// The store's damage grid follows its size.
+void SizeDirty(Window& h) {
     const px::Buffer& b = h.store.view();
-    r = Intersect(r, RECT{0, 0, b.width, b.height});
-    if (Empty(r)) return;
-    host::Rect hr{r.left, r.top, r.right, r.bottom};
-    if (h.dirty.size() >= 16) {
-        host::Rect& u = h.dirty.front();
-        for (auto& d : h.dirty) {
-            u.left = std::min(u.left, d.left);
-            u.top = std::min(u.top, d.top);
-            u.right = std::max(u.right, d.right);
-            u.bottom = std::max(u.bottom, d.bottom);
+    h.dirty.Reset(b.width, b.height);
+}
+
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store, source
+// tile by source tile: tiles hint leaves clean are skipped, tiles it marks
+// "maybe" (or every tile, without a hint) are compared first. Runs of tiles
+// to copy along a tile row go as one block.
+void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
+                 const px::Damage* hint) {
+    constexpr int T = px::Damage::kTile;
+    const px::Buffer& store = h.store.view();
+    const bool comparable = src.format == store.format;
+    const size_t bpp = static_cast<size_t>(px::BytesPerPixel(src.format));
+    const int c0 = sx / T, c1 = (sx + width - 1) / T, r0 = sy / T, r1 = (sy + height - 1) / T;
+    for (int row = r0; row <= r1; ++row) {
+        const int y0 = std::max(row * T, sy), y1 = std::min((row + 1) * T, sy + height);
+        int run = -1;  // first source x of the run being gathered
+        for (int col = c0; col <= c1 + 1; ++col) {
+            bool copy = false;
+            int x0 = 0, x1 = 0;
+            if (col <= c1) {
+                x0 = std::max(col * T, sx);
+                x1 = std::min((col + 1) * T, sx + width);
+                const px::Damage::State state = hint && col < hint->columns() && row < hint->rows()
+                                                    ? hint->At(col, row) : px::Damage::kMaybe;
+                copy = state != px::Damage::kClean;
+                if (copy && !(state & px::Damage::kChanged) && comparable) {
+                    copy = false;
+                    const size_t bytes = static_cast<size_t>(x1 - x0) * bpp;
+                    for (int y = y0; y < y1 && !copy; ++y)
+                        copy = std::memcmp(src.At(x0, y), store.At(dx + x0 - sx, dy + y - sy), bytes) != 0;
+                }
+            }
+            if (copy && run < 0) run = x0;
+            if (!copy && run >= 0) {
+                const int end = std::min(col * T, sx + width);
+                px::Copy(store, dx + run - sx, dy + y0 - sy, src, run, y0, end - run, y1 - y0);
+                AddDirty(h, RECT{dx + run - sx, dy + y0 - sy, dx + end - sx, dy + y1 - sy});
+                run = -1;
+            }
         }
-        h.dirty.resize(1);
     }
-    h.dirty.push_back(hr);
 }
 
 bool HasVisiblePopups(const Window& h) {
@@ -125,16 +159,20 @@ bool HasVisiblePopups(const Window& h) {
 void Compose(Window& h) {
     const px::Buffer& s = h.store.view();
     if (h.compose.empty() || h.compose.view().width != s.width || h.compose.view().height != s.height ||
-        h.compose.view().format != s.format)
+        h.compose.view().format != s.format) {
+        // A host may draw all of it at any time: a new one is composed whole.
         h.compose.Reset(s.width, s.height, s.format);
+        h.dirty.AddAll();
+        h.dirty.Rects(&h.presentRects);
+    }
     const px::Buffer& c = h.compose.view();
     RECT hc = ClientRectOnScreen(h);
-    for (const host::Rect& d : h.dirty) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
+    for (const host::Rect& d : h.presentRects) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
     for (HWND t : TopLevelWindows()) {
         Window* p = Find(t);
         if (!p || p->owner != h.handle || !(p->style & WS_VISIBLE) || p->store.empty()) continue;
         RECT pr = Offset(WindowRectOnScreen(*p), -hc.left, -hc.top);
-        for (const host::Rect& d : h.dirty) {
+        for (const host::Rect& d : h.presentRects) {
             RECT r = Intersect(pr, RECT{d.left, d.top, d.right, d.bottom});
             if (Empty(r)) continue;
             const px::Buffer& ps = p->store.view();
@@ -165,7 +203,7 @@ void ResizeStore(Window& w) {
     const px::Buffer& b = w.store.view();
     if (!w.store.empty() && b.width == width && b.height == height && b.format == ScreenFormat()) return;
     w.store.Reset(width, height, ScreenFormat());
-    w.dirty.clear();
+    SizeDirty(w);
     if (Window* h = PresentationHost(w)) MarkDirtyOnScreen(*h, WindowRectOnScreen(w));
 }
 
@@ -227,14 +265,13 @@ void MarkDirtyOnScreen(Window& s, const RECT& screenRect) {
 void FlushPresents() {
     for (HWND top : TopLevelWindows()) {
         Window* h = Find(top);
-        if (!h || !h->hostId || h->dirty.empty() || !h->hostState.visible) continue;
-        if (HasVisiblePopups(*h)) {
-            Compose(*h);
-            host::Get().Present(h->hostId, h->compose.view(), h->dirty.data(), static_cast<int>(h->dirty.size()));
-        } else {
-            host::Get().Present(h->hostId, h->store.view(), h->dirty.data(), static_cast<int>(h->dirty.size()));
-        }
-        h->dirty.clear();
+        if (!h || !h->hostId || h->dirty.Empty() || !h->hostState.visible) continue;
+        h->dirty.Rects(&h->presentRects);
+        const bool popups = HasVisiblePopups(*h);
+        if (popups) Compose(*h);
+        host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(), h->presentRects.data(),
+                            static_cast<int>(h->presentRects.size()));
+        h->dirty.Clear();
     }
 }
 
@@ -309,10 +346,7 @@ void UpdateHostWindow(Window& w) {
     if (hs.visible != visible) {
         hb.Show(w.hostId, visible);
         hs.visible = visible;
-        if (visible) {
-            w.dirty.clear();
-            AddDirty(w, RECT{0, 0, w.store.view().width, w.store.view().height});
-        }
+        if (visible) w.dirty.AddAll();
     }
 }
 
@@ -324,8 +358,7 @@ void ReleaseHostWindow(Window& w) {
 // The whole client area of a host window needs presenting again (the host lost it).
 void RepresentAll(Window& w) {
     if (w.store.empty()) return;
-    w.dirty.clear();
-    AddDirty(w, RECT{0, 0, w.store.view().width, w.store.view().height});
+    w.dirty.AddAll();
 }
 
 HDC WindowDCFor(Window& w) {
@@ -335,7 +368,9 @@ HDC WindowDCFor(Window& w) {
     return dc;
 }
 
-bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY) {
+bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY,
+                  const SourceChanges* changes, bool* taken) {
+    if (taken) *taken = false;
     Window* t = InDisplayMode() ? Find(ExclusiveWindow()) : Find(clipWindow);
     if (!t || !HasHostWindow(*t)) return false;
     if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || t->store.empty()) return true;
@@ -347,8 +382,21 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
     int w = std::min<int>(r.right - r.left, src.width - sx);
     int h = std::min<int>(r.bottom - r.top, src.height - sy);
     if (w <= 0 || h <= 0 || sx < 0 || sy < 0) return true;
-    px::Copy(t->store.view(), r.left - client.left, r.top - client.top, src, sx, sy, w, h);
-    AddDirty(*t, RECT{r.left - client.left, r.top - client.top, r.left - client.left + w, r.top - client.top + h});
+    const RECT local{r.left - client.left, r.top - client.top, r.left - client.left + w, r.top - client.top + h};
+    Window::ScreenCopy& last = t->lastCopy;
+    const bool same = changes && changes->damage && last.surface == changes->surface &&
+                      last.version == changes->since && last.storeVersion == t->dirty.Version() &&
+                      last.srcX == sx && last.srcY == sy && last.dst.left == local.left &&
+                      last.dst.top == local.top && last.dst.right == local.right && last.dst.bottom == local.bottom;
+    if (!same || changes->damage->Version() != changes->since)
+        CopyChanged(*t, local.left, local.top, src, sx, sy, w, h, same ? changes->damage : nullptr);
+    if (changes) {
+        last = Window::ScreenCopy{changes->surface, changes->damage ? changes->damage->Version() : 0,
+                                  t->dirty.Version(), local, sx, sy};
+        if (taken) *taken = true;
+    } else {
+        last = Window::ScreenCopy{};
+    }
     FlushPresents();
     return true;
 }

@@ -4,6 +4,7 @@
 // rest of the room is private to it.
 #pragma once
 
+#include "../host/damage.h"
 #include "../host/pixels.h"
 #include "../win32.h"
 
@@ -33,7 +34,20 @@ uint32_t DisplayLossCount();
 // coordinates; it lands in the backing store of clipWindow (windowed) or of
 // the exclusive window (full-screen), clipped to that window's client area.
 // False when there is no window to land in.
-bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY);
+//
+// A source that keeps a record of its writes passes it: a copy of the same
+// place from the same source, with the store untouched since, then moves only
+// the tiles the source marked (comparing the ones marked "maybe"); any other
+// copy compares everything with what the store holds. *taken tells the
+// source that its marks are now in the store (it clears them, remembering
+// their version as `since`).
+struct SourceChanges {
+    uint64_t surface = 0;  // an id no other source shares
+    const px::Damage* damage = nullptr;
+    uint64_t since = 0;  // damage's version when the screen last took it
+};
+bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int srcX, int srcY,
+                  const SourceChanges* changes = nullptr, bool* taken = nullptr);
 
 // The state of a key or mouse button as the last input message left it.
 bool KeyDown(int vk);

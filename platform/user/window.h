@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../host/damage.h"
 #include "../host/host.h"
 #include "../host/pixels.h"
 #include "../kernel/kernel.h"
@@ -62,7 +63,16 @@ struct Window {
     host::WindowId hostId = 0;
     px::OwnedBuffer store;  // client area (with host window) or whole window (owned popup)
     px::OwnedBuffer compose;  // the store with owned popups drawn over it, for presentation
-    std::vector<host::Rect> dirty;  // store coordinates, waiting for presentation
+    px::Damage dirty;                      // store tiles waiting for presentation
+    std::vector<host::Rect> presentRects;  // dirty as rectangles, kept to spare allocations
+    // The last copy of a surface onto this store: while neither the surface
+    // nor the store has been written since, the next copy of the same place
+    // needs only what the surface marked.
+    struct ScreenCopy {
+        uint64_t surface = 0, version = 0, storeVersion = 0;
+        RECT dst = {0, 0, 0, 0};
+        int srcX = 0, srcY = 0;
+    } lastCopy;
     struct HostState {
         bool visible = false, fullscreen = false, decorated = true, enabled = true;
         int fullWidth = 0, fullHeight = 0;

@@ -1,6 +1,11 @@
-// One presentation of the picture: the Blt of workSurface onto the primary
-// surface, through the window's store, to the host.
+// Presentation of the picture: the Blt of workSurface onto the primary
+// surface, through the window's store, to the host; a still picture, a frame
+// with a few changed pixels and one with every pixel changed, each beside a
+// memcpy of the bytes that frame must write into the store.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "app/application.h"
 #include "effects/effect_manager.h"
@@ -12,34 +17,89 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void BM_Present(benchmark::State& state) {
-    host::headless::Config config;
-    config.width = 1920;
-    config.height = 1080;
-    config.acceptedDepths = {static_cast<int>(state.range(0))};
-    host::headless::Install(config);
-
-    static int classes = 0;
-    std::string className = "PresentBench" + std::to_string(classes++);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = className.c_str();
-    RegisterClassA(&wc);
-    auto* app = new Application(GetModuleHandleA(nullptr));
-    app->mainWindow = CreateWindowExA(0, className.c_str(), "Zenthor", WS_CAPTION, 0, 0, 20, 20, nullptr, nullptr,
-                                      nullptr, nullptr);
-    app->windowedRect = RECT{0, 0, 646, 505};
-    DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&app->directDraw), IID_IDirectDraw7, nullptr);
-    if (!app->SetScreenMode(false)) {
-        state.SkipWithError("no display");
-        return;
+// A program with its surfaces at the given depth, full-screen.
+struct Scene {
+    explicit Scene(int depth) {
+        host::headless::Config config;
+        config.width = 1920;
+        config.height = 1080;
+        config.acceptedDepths = {depth};
+        host::headless::Install(config);
+        static int classes = 0;
+        std::string className = "PresentBench" + std::to_string(classes++);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = className.c_str();
+        RegisterClassA(&wc);
+        app = new Application(GetModuleHandleA(nullptr));
+        app->mainWindow = CreateWindowExA(0, className.c_str(), "Zenthor", WS_CAPTION, 0, 0, 20, 20, nullptr, nullptr,
+                                          nullptr, nullptr);
+        app->windowedRect = RECT{0, 0, 646, 505};
+        DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&app->directDraw), IID_IDirectDraw7, nullptr);
+        ok = app->SetScreenMode(false);
+        if (ok) manager = new EffectManager(app);
     }
-    EffectManager manager(app);
-    for (auto _ : state) manager.Present();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PICTURE_WIDTH * PICTURE_HEIGHT *
-                            (state.range(0) / 8));
-    DestroyWindow(app->mainWindow);
+    ~Scene() { DestroyWindow(app->mainWindow); }
+    Application* app = nullptr;
+    EffectManager* manager = nullptr;
+    bool ok = false;
+};
+
+void BM_PresentStill(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    if (!s.ok) return state.SkipWithError("no display");
+    for (auto _ : state) s.manager->Present();
 }
-BENCHMARK(BM_Present)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentStill)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Five worms' pixels: each dirties a tile or a few.
+void BM_PresentFewPixels(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    if (!s.ok) return state.SkipWithError("no display");
+    int n = 0;
+    for (auto _ : state) {
+        HDC dc = nullptr;
+        s.app->workSurface->GetDC(&dc);
+        for (int i = 0; i < 5; ++i) SetPixel(dc, (n * 7 + i * 97) % PICTURE_WIDTH, (n * 3 + i * 71) % PICTURE_HEIGHT, RGB(n, i, 9));
+        s.app->workSurface->ReleaseDC(dc);
+        s.manager->Present();
+        ++n;
+    }
+}
+BENCHMARK(BM_PresentFewPixels)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Stress's shift: every pixel changes.
+void BM_PresentEveryPixel(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    if (!s.ok) return state.SkipWithError("no display");
+    int n = 0;
+    for (auto _ : state) {
+        RECT r = {2 - n % 3, 0, 507, PICTURE_HEIGHT};
+        s.app->workSurface->BltFast(static_cast<DWORD>(1 + (n + 1) % 3 % 2), 0, s.app->workSurface, &r,
+                                    DDBLTFAST_NOCOLORKEY);
+        s.manager->Present();
+        ++n;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PICTURE_WIDTH * PICTURE_HEIGHT *
+                            ((state.range(0) + 7) / 8));
+}
+BENCHMARK(BM_PresentEveryPixel)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The reference: a memcpy of what a frame must write (the store's changed
+// tiles; the headless host's frame gets the same again). Arg: bytes.
+void BM_MemcpyReference(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyReference)
+    ->Arg(5 * 16 * 16 * 4)                        // five tiles at 32 bits per pixel
+    ->Arg(PICTURE_WIDTH * PICTURE_HEIGHT * 3)     // the picture at 24 bits per pixel
+    ->Arg(PICTURE_WIDTH * PICTURE_HEIGHT * 4)     // at 32
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -138,10 +138,15 @@ void Program::Settle() {
 }
 
 void Program::Frames(int n) {
-    // Paints present too: let them be done, then count frames.
-    host::WindowId id = MainHost();
+    // A frame that changes nothing presents nothing, so frames are counted as
+    // passes of the main loop: each polls the host once and, with nothing
+    // waiting, renders one frame. The settling poll and n more cover n frames;
+    // the pause lets each poll end before the next task is there.
     Settle();
-    host_->WaitForPresents(id, static_cast<uint64_t>(n), 5000);
+    for (int i = 0; i < n && !finished_; ++i) {
+        host_->RunAndWait([] {}, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void Program::Key(uint32_t vk, uint8_t modifiers) {

@@ -17,15 +17,18 @@ std::vector<bool> Only(std::initializer_list<int> indices) {
 class Input : public Program {
 protected:
     void SetUp() override { StartAndCloseHelp(); }
+    // A still picture presents nothing more once shown: wait for it to be shown.
     bool PictureIsPristine() {
         Frames(2);
-        const double fractions[] = {0.1, 0.9};
-        for (double fy : fractions)
-            for (double fx : fractions)
-                if (PicturePixel(static_cast<int>(fx * PICTURE_WIDTH), static_cast<int>(fy * PICTURE_HEIGHT)) !=
-                    QuadrantAt(fx, fy))
-                    return false;
-        return true;
+        return WaitUntil([&] {
+            const double fractions[] = {0.1, 0.9};
+            for (double fy : fractions)
+                for (double fx : fractions)
+                    if (PicturePixel(static_cast<int>(fx * PICTURE_WIDTH), static_cast<int>(fy * PICTURE_HEIGHT)) !=
+                        QuadrantAt(fx, fy))
+                        return false;
+            return true;
+        }, 2000);
     }
     bool Windowed() { return Read<bool>([] { return g_app->windowed; }); }
     void RightClickButton(int id) {

@@ -153,3 +153,57 @@ TEST(HostBlit, BarsAreBlackAndTheImageIsCutToTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every scale the full-screen path takes, each target layout, a part of the
+// image cut by the target's edge (so a row starts inside a source pixel):
+// each target pixel holds its nearest source pixel, and nothing outside the
+// covered block is written.
+TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
+    struct TargetRow { int bytes; uint32_t r, g, b; } targets[] = {
+        {4, 0xFF0000, 0xFF00, 0xFF}, {4, 0xFF, 0xFF00, 0xFF0000}, {3, 0xFF0000, 0xFF00, 0xFF},
+        {2, 0xF800, 0x07E0, 0x001F}};
+    const px::Format sources[] = {px::Format::BGRX32, px::Format::BGR24, px::Format::RGB565};
+    for (const TargetRow& tr : targets) {
+        for (px::Format sf : sources) {
+            for (int k = 1; k <= 5; ++k) {
+                SCOPED_TRACE(testing::Message() << tr.bytes << " bytes, masks " << tr.r << ", from "
+                                                << px::BitsPerPixel(sf) << ", scale " << k);
+                px::OwnedBuffer src(13, 7, sf);
+                for (int y = 0; y < 7; ++y)
+                    for (int x = 0; x < 13; ++x) px::SetColorref(src.view(), x, y, static_cast<uint32_t>(x * 19 | (y * 36) << 8 | ((x + y) * 8) << 16));
+                Framebuffer fb(13 * k, 7 * k, tr.bytes, tr.r, tr.g, tr.b);
+                Placement at;
+                at.scale = k;
+                at.offsetX = -k / 2 - 1;  // the first column starts inside source pixel 0 or 1
+                at.offsetY = 1;
+                const Rect covered = host::Blit(fb.t, at, src.view(), {0, 0, 13, 7});
+                Framebuffer ref(13 * k, 7 * k, tr.bytes, tr.r, tr.g, tr.b);
+                Framebuffer one(1, 1, tr.bytes, tr.r, tr.g, tr.b);
+                int wrong = 0;
+                for (int y = 0; y < fb.t.height; ++y) {
+                    for (int x = 0; x < fb.t.width; ++x) {
+                        int sx, sy;
+                        const bool inside = at.ToSource(x, y, 13, 7, &sx, &sy);
+                        uint32_t want = 0xABABABAB & (tr.bytes == 4 ? 0xFFFFFFFF : (1u << (8 * tr.bytes)) - 1);
+                        if (inside) {
+                            px::OwnedBuffer p(1, 1, sf);
+                            px::Copy(p.view(), 0, 0, src.view(), sx, sy, 1, 1);
+                            host::Blit(one.t, Placement{}, p.view(), {0, 0, 1, 1});
+                            want = one.At(0, 0);
+                        }
+                        uint32_t got = fb.At(x, y);
+                        if (tr.bytes == 4 && inside) got &= 0xFFFFFF, want &= 0xFFFFFF;
+                        wrong += got != want;
+                        EXPECT_EQ(inside, x >= covered.left && x < covered.right && y >= covered.top &&
+                                              y < covered.bottom);
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -427,7 +427,9 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, 
         r.top = std::max(r.top, 0);
         r.right = std::min(r.right, pixels.width);
         r.bottom = std::min(r.bottom, pixels.height);
+        if (r.Width() <= 0 || r.Height() <= 0) continue;
         px::Copy(f.view(), r.left, r.top, pixels, r.left, r.top, r.Width(), r.Height());
+        w->info.presentedPixels += static_cast<uint64_t>(r.Width()) * r.Height();
     }
     ++w->info.presents;
     s_->changed.notify_all();

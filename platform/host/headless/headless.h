@@ -49,6 +49,7 @@ struct WindowInfo {
     bool enabled = true;
     std::vector<IconInfo> icons;  // as last set
     uint64_t presents = 0;  // Present calls so far
+    uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
 };
 
 struct MessageBoxInfo {

@@ -55,6 +55,7 @@ struct X11Desktop::Impl {
     bool shmAvailable = false;
     XShmSegmentInfo shm{};
     XImage* shmImage = nullptr;
+    XImage* ownedImage = nullptr;  // from XGetImage, until Release
 };
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
@@ -82,7 +83,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
 int X11Desktop::Depth() const { return x_->depth; }
 
 X11Desktop::~X11Desktop() {
-    ReleaseShm();
+    if (x_) Release();
     if (x_ && x_->display) XCloseDisplay(x_->display);
 }
 
@@ -126,22 +127,19 @@ bool X11Desktop::AttachShm() {
 
 const px::Buffer* X11Desktop::Capture() {
     Impl& x = *x_;
+    Release();
     XImage* image = nullptr;
-    bool owned = false;
     if (x.shmAvailable) {
-        if (x.shmImage && (x.shmImage->width != desktop_.width || x.shmImage->height != desktop_.height)) ReleaseShm();
-        if (!x.shmImage && !AttachShm()) x.shmAvailable = false;
+        if (!AttachShm()) x.shmAvailable = false;
         if (x.shmImage && XShmGetImage(x.display, x.root, x.shmImage, 0, 0, AllPlanes)) image = x.shmImage;
     }
     if (!image) {
-        image = XGetImage(x.display, x.root, 0, 0, desktop_.width, desktop_.height, AllPlanes, ZPixmap);
-        owned = true;
+        ReleaseShm();
+        image = x.ownedImage = XGetImage(x.display, x.root, 0, 0, desktop_.width, desktop_.height, AllPlanes, ZPixmap);
     }
     if (!image) return nullptr;
 
     const px::Format format = desktop_.bitsPerPixel == 16 ? px::Format::RGB565 : px::Format::BGRX32;
-    pixels_.Reset(image->width, image->height, format);
-    const px::Buffer& out = pixels_.view();
     const bool native32 = format == px::Format::BGRX32 && image->bits_per_pixel == 32 &&
                           image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
                           image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
@@ -149,28 +147,41 @@ const px::Buffer* X11Desktop::Capture() {
                           image->byte_order == LSBFirst && image->red_mask == 0xF800 &&
                           image->green_mask == 0x07E0 && image->blue_mask == 0x001F;
     if (native32 || native16) {
-        const size_t rowBytes = static_cast<size_t>(out.width) * px::BytesPerPixel(format);
-        for (int y = 0; y < out.height; ++y)
-            std::memcpy(out.Row(y), image->data + static_cast<size_t>(y) * image->bytes_per_line, rowBytes);
-    } else {
-        // Any other visual: pixel by pixel through its masks.
-        const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
-        int shift[3], bits[3];
-        for (int i = 0; i < 3; ++i) shift[i] = ShiftOf(masks[i]), bits[i] = BitsOf(masks[i]);
-        for (int y = 0; y < out.height; ++y) {
-            for (int xx = 0; xx < out.width; ++xx) {
-                unsigned long p = XGetPixel(image, xx, y);
-                uint32_t c[3];
-                for (int i = 0; i < 3; ++i) {
-                    uint32_t v = bits[i] ? static_cast<uint32_t>((p & masks[i]) >> shift[i]) : 0;
-                    c[i] = bits[i] >= 8 ? v >> (bits[i] - 8) : (bits[i] ? v * 255 / ((1u << bits[i]) - 1) : 0);
-                }
-                px::SetColorref(out, xx, y, c[0] | (c[1] << 8) | (c[2] << 16));
+        // The image itself is the layer's buffer: nothing copied, nothing cleared.
+        view_ = px::Buffer{image->width, image->height, image->bytes_per_line, format,
+                           reinterpret_cast<uint8_t*>(image->data)};
+        return &view_;
+    }
+    // Any other visual: pixel by pixel through its masks.
+    pixels_.Reset(image->width, image->height, format);
+    const px::Buffer& out = pixels_.view();
+    const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+    int shift[3], bits[3];
+    for (int i = 0; i < 3; ++i) shift[i] = ShiftOf(masks[i]), bits[i] = BitsOf(masks[i]);
+    for (int y = 0; y < out.height; ++y) {
+        for (int xx = 0; xx < out.width; ++xx) {
+            unsigned long p = XGetPixel(image, xx, y);
+            uint32_t c[3];
+            for (int i = 0; i < 3; ++i) {
+                uint32_t v = bits[i] ? static_cast<uint32_t>((p & masks[i]) >> shift[i]) : 0;
+                c[i] = bits[i] >= 8 ? v >> (bits[i] - 8) : (bits[i] ? v * 255 / ((1u << bits[i]) - 1) : 0);
             }
+            px::SetColorref(out, xx, y, c[0] | (c[1] << 8) | (c[2] << 16));
         }
     }
-    if (owned) XDestroyImage(image);
-    return &pixels_.view();
+    ReleaseShm();
+    if (x.ownedImage) XDestroyImage(x.ownedImage);
+    x.ownedImage = nullptr;
+    view_ = out;
+    return &view_;
+}
+
+void X11Desktop::Release() {
+    ReleaseShm();
+    if (x_->ownedImage) XDestroyImage(x_->ownedImage);
+    x_->ownedImage = nullptr;
+    pixels_ = px::OwnedBuffer();
+    view_ = px::Buffer();
 }
 
 bool X11Desktop::PollChanged() {

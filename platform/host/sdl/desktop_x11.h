@@ -17,8 +17,12 @@ public:
 
     Desktop Get() const { return desktop_; }
     int Depth() const;  // the X server's own depth of the root window
-    // The root's pixels: BGRX32, or RGB565 on a 16-bit display.
+    // The root's pixels: BGRX32, or RGB565 on a 16-bit display; in the
+    // captured image itself where its layout is the layer's. Valid until
+    // Release or the next Capture.
     const px::Buffer* Capture();
+    // Gives the capture's memory back (the shared segment, the image).
+    void Release();
     // Takes the server's notices; true when the root's size changed since the last call.
     bool PollChanged();
     // Sets a window's _NET_WM_ICON: every image at once, the window manager
@@ -41,7 +45,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> x_;
     Desktop desktop_;
-    px::OwnedBuffer pixels_;
+    px::OwnedBuffer pixels_;  // a converted capture, for visuals of another layout
+    px::Buffer view_;         // what Capture returned
 };
 
 }  // namespace host::sdl

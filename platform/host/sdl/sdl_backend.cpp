@@ -44,8 +44,10 @@ struct HostWindow {
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // the window surface is new: draw everything
-    px::OwnedBuffer pixels;               // the layer's last pixels, for repaints
+    bool exposeSent = false;              // the layer was asked for everything
+    int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     SDL_Surface* surface = nullptr;       // the one last drawn into
+    int drawnWidth = 0, drawnHeight = 0;  // its size
 };
 
 class SdlBackend final : public Backend {
@@ -61,6 +63,7 @@ public:
         return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
     }
     const px::Buffer* CaptureDesktop() override { return desktop_->Capture(); }
+    void ReleaseDesktop() override { desktop_->Release(); }
 
     WindowId CreateWindow(const WindowDesc& desc) override {
         Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
@@ -196,23 +199,17 @@ public:
         w->repaint = true;
     }
 
+    // Straight from the layer's pixels into the window surface: no copy of
+    // our own. What a repaint needs the layer sends again (Exposed).
     void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override {
         HostWindow* w = Find(id);
         if (!w || pixels.width <= 0 || pixels.height <= 0) return;
-        Rect all{0, 0, pixels.width, pixels.height};
-        px::OwnedBuffer& copy = w->pixels;
-        if (copy.view().width != pixels.width || copy.view().height != pixels.height ||
-            copy.view().format != pixels.format) {
-            copy.Reset(pixels.width, pixels.height, pixels.format);
-            dirty = nullptr;
+        if (w->pixelsWidth != pixels.width || w->pixelsHeight != pixels.height) {
+            w->pixelsWidth = pixels.width;
+            w->pixelsHeight = pixels.height;
             w->repaint = true;
         }
-        if (!dirty) dirty = &all, dirtyCount = 1;
-        for (int i = 0; i < dirtyCount; ++i) {
-            Rect r = Clip(dirty[i], all);
-            px::Copy(copy.view(), r.left, r.top, pixels, r.left, r.top, r.Width(), r.Height());
-        }
-        Draw(*w, w->repaint ? &all : dirty, w->repaint ? 1 : dirtyCount);
+        Draw(*w, pixels, dirty, dirty ? dirtyCount : 0);
     }
 
     bool PollEvent(Event* event) override {
@@ -302,14 +299,14 @@ private:
         return t;
     }
 
-    // Converts (and in full-screen scales) the given rects of the window's
-    // pixels into its window surface and shows them.
-    void Draw(HostWindow& w, const Rect* rects, int count) {
-        if (!w.visible || w.minimized || w.pixels.empty()) return;
+    // Converts (and in full-screen scales) the given rects of the layer's
+    // pixels into the window surface and shows them; no rects, or a new
+    // surface: everything.
+    void Draw(HostWindow& w, const px::Buffer& src, const Rect* rects, int count) {
+        if (!w.visible || w.minimized) return;
         SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
         if (!s) return;
-        const px::Buffer& src = w.pixels.view();
-        bool all = w.repaint || s != w.surface;
+        bool all = w.repaint || s != w.surface || s->w != w.drawnWidth || s->h != w.drawnHeight || !rects;
         Rect whole{0, 0, src.width, src.height};
         if (all) rects = &whole, count = 1;
         Placement at;
@@ -318,19 +315,34 @@ private:
         if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
         Target t = TargetOf(s);
         if (all) FillOutside(t, at, src.width, src.height);
-        std::vector<SDL_Rect> shown;
+        shown_.clear();
         for (int i = 0; i < count; ++i) {
             Rect r = Blit(t, at, src, rects[i]);
-            if (r.Width() > 0 && r.Height() > 0) shown.push_back({r.left, r.top, r.Width(), r.Height()});
+            if (r.Width() > 0 && r.Height() > 0) shown_.push_back({r.left, r.top, r.Width(), r.Height()});
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         if (all) {
             SDL_UpdateWindowSurface(w.sdl);
-        } else if (!shown.empty()) {
-            SDL_UpdateWindowSurfaceRects(w.sdl, shown.data(), static_cast<int>(shown.size()));
+        } else if (!shown_.empty()) {
+            SDL_UpdateWindowSurfaceRects(w.sdl, shown_.data(), static_cast<int>(shown_.size()));
         }
         w.surface = s;
+        w.drawnWidth = s->w;
+        w.drawnHeight = s->h;
         w.repaint = false;
+        w.exposeSent = false;
+    }
+
+    // A window that needs everything drawn again asks the layer for it once.
+    void AskForRepaints() {
+        for (auto& [id, w] : windows_) {
+            if (!w.repaint || w.exposeSent || !w.visible || w.minimized) continue;
+            Event out;
+            out.type = Event::Type::Exposed;
+            out.window = id;
+            Push(out);
+            w.exposeSent = true;
+        }
     }
 
     void Push(Event e) {
@@ -343,6 +355,7 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
         if (desktop_->PollChanged()) DisplayChanged();
+        AskForRepaints();
     }
 
     void DisplayChanged() {
@@ -356,14 +369,14 @@ private:
     }
 
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
-        if (!w.fullscreen || w.pixels.empty()) {
+        if (!w.fullscreen || w.pixelsWidth <= 0) {
             *cx = x, *cy = y;
             return true;
         }
         int sw = 0, sh = 0;
         SDL_GetWindowSize(w.sdl, &sw, &sh);
-        const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixels.view().width;
-        const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixels.view().height;
+        const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
+        const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
         bool inside = Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
         if (!inside && clamp) {
             *cx = std::clamp(*cx, 0, iw - 1);
@@ -426,11 +439,12 @@ private:
         out.window = id;
         switch (e.event) {
         case SDL_WINDOWEVENT_EXPOSED:
+            // The window surface still holds the pixels: show it again;
+            // a new one is drawn when the layer sends everything.
             if (w.surface && !w.repaint && SDL_GetWindowSurface(w.sdl) == w.surface) {
                 SDL_UpdateWindowSurface(w.sdl);
             } else {
                 w.repaint = true;
-                Draw(w, nullptr, 0);
             }
             return;
         // Judged by state, not by counting requests: a notice that matches
@@ -475,7 +489,9 @@ private:
             return;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            w.repaint = true;
+            // Only a surface of another size needs drawing whole (a notice
+            // of the size already drawn is no news).
+            if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
             if (Settling(w) || !w.enabled) {
@@ -506,6 +522,7 @@ private:
     std::map<Uint32, WindowId> bySdlId_;
     WindowId nextId_ = 1;
     std::deque<Event> queue_;
+    std::vector<SDL_Rect> shown_;  // kept between frames: a frame allocates nothing
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

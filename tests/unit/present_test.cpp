@@ -1,0 +1,292 @@
+// Presentation of what changed: after every kind of write into a surface and
+// a copy onto the screen, the host window shows exactly the full picture (the
+// surface at its place, the window's own pixels around it), while an unchanged
+// picture sends nothing and a small write sends a small area.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ddraw_support.h"
+#include "platform/user/window.h"
+
+namespace {
+
+using ddtest::DDrawTest;
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void Pump() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // presents what was painted
+}
+
+// Draws through the surface's DC.
+void WithDC(IDirectDrawSurface7* s, const std::function<void(HDC)>& fn) {
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    fn(dc);
+    s->ReleaseDC(dc);
+}
+
+constexpr int kWorkW = 120, kWorkH = 90;
+constexpr POINT kAt{20, 10};  // the picture's place in the client area
+
+class Present : public DDrawTest {
+protected:
+    void SetUp() override {
+        DDrawTest::SetUp();
+        host_ = host::headless::Current();
+        ASSERT_NE(host_, nullptr);
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = PlainProc;
+            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+            wc.lpszClassName = "PresentTest";
+            registered = RegisterClassA(&wc) != 0;
+        }
+        window_ = CreateWindowExA(0, "PresentTest", "present", WS_POPUP | WS_VISIBLE, 200, 100, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        Pump();
+        ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 d;
+        std::memset(&d, 0, sizeof d);
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(dd_->CreateSurface(&d, &primary_, nullptr), DD_OK);
+        surfaces_.push_back(primary_);
+        IDirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        clipper->SetHWnd(0, window_);
+        primary_->SetClipper(clipper);
+        clipper->Release();
+        work_ = Make(kWorkW, kWorkH, 0);
+        other_ = Make(kWorkW, kWorkH, 0);
+        FillPattern(work_, 3);
+        FillPattern(other_, 11);
+        Show();
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        Pump();
+        DDrawTest::TearDown();
+    }
+
+    host::WindowId HostId() { return user::Find(window_)->hostId; }
+    uint64_t Sent() { return host_->Window(HostId())->presentedPixels; }
+
+    // The program's presentation: the whole surface onto its place on the screen.
+    void Show(IDirectDrawSurface7* s = nullptr) {
+        RECT client;
+        GetClientRect(window_, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        RECT dest{origin.x + kAt.x, origin.y + kAt.y, origin.x + kAt.x + kWorkW, origin.y + kAt.y + kWorkH};
+        ASSERT_EQ(primary_->Blt(&dest, s ? s : work_, nullptr, 0, nullptr), DD_OK);
+        Pump();
+    }
+
+    // What the host shows equals the surface at its place, and a presentation
+    // of everything (an expose) changes nothing.
+    void ExpectFullPicture(const std::string& what, IDirectDrawSurface7* shown = nullptr) {
+        const px::OwnedBuffer frame = host_->Frame(HostId());
+        ASSERT_FALSE(frame.empty()) << what;
+        // Read through GetPixel: a Lock would mark the surface for comparison.
+        int wrong = 0;
+        WithDC(shown ? shown : work_, [&](HDC dc) {
+            for (int y = 0; y < kWorkH; ++y)
+                for (int x = 0; x < kWorkW; ++x)
+                    wrong += px::GetColorref(frame.view(), kAt.x + x, kAt.y + y) != GetPixel(dc, x, y);
+        });
+        EXPECT_EQ(wrong, 0) << what << ": pixels of the picture not as the surface holds them";
+        host_->InjectWindowEvent(HostId(), host::Event::Type::Exposed);
+        Pump();
+        const px::OwnedBuffer all = host_->Frame(HostId());
+        const px::Buffer& a = frame.view();
+        const px::Buffer& b = all.view();
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        wrong = 0;
+        for (int y = 0; y < a.height; ++y)
+            wrong += std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(a.width) * 4) != 0;
+        EXPECT_EQ(wrong, 0) << what << ": rows that differ from a presentation of everything";
+    }
+
+    host::headless::Backend* host_ = nullptr;
+    HWND window_ = nullptr;
+    IDirectDrawSurface7* primary_ = nullptr;
+    IDirectDrawSurface7* work_ = nullptr;
+    IDirectDrawSurface7* other_ = nullptr;
+};
+
+TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
+    struct Row {
+        const char* what;
+        std::function<void()> write;
+        uint64_t maxSent;  // pixels the write may send at most (tiles of 16 x 16 around it)
+    };
+    const Row rows[] = {
+        {"nothing written", [] {}, 0},
+        {"BltFast from another surface",
+         [this] {
+             RECT r{0, 0, 30, 20};
+             work_->BltFast(10, 10, other_, &r, DDBLTFAST_NOCOLORKEY);
+         },
+         64 * 48},
+        {"Blt scaled", [this] {
+             RECT d{50, 40, 90, 80}, s{0, 0, 20, 20};
+             work_->Blt(&d, other_, &s, DDBLT_WAIT, nullptr);
+         },
+         64 * 64},
+        {"BltFast of the surface onto itself, one pixel aside", [this] {
+             RECT r{0, 0, kWorkW - 1, kWorkH};
+             work_->BltFast(1, 0, work_, &r, DDBLTFAST_NOCOLORKEY);
+         },
+         UINT64_MAX},
+        {"Lock, one pixel written",
+         [this] {
+             WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 77, 33, ~px::LoadNative(b, 77, 33)); });
+         },
+         32 * 32},
+        {"Lock, nothing written", [this] { WithLock(work_, [](const px::Buffer&) {}); }, 0},
+        {"DC: SetPixel", [] {}, 32 * 32},  // drawn below
+        {"DC: FillRect and TextOut",
+         [this] {
+             WithDC(work_, [](HDC dc) {
+                 RECT r{5, 60, 45, 80};
+                 FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                 SetBkMode(dc, TRANSPARENT);
+                 SetTextColor(dc, RGB(255, 255, 0));
+                 TextOutA(dc, 60, 5, "Zenthor", 7);
+             });
+         },
+         UINT64_MAX},
+        {"DC: a diagonal line", [this] {
+             WithDC(work_, [](HDC dc) {
+                 MoveToEx(dc, 3, 85, nullptr);
+                 LineTo(dc, 40, 50);
+             });
+         },
+         UINT64_MAX},
+        {"DC: BitBlt from a bitmap", [this] {
+             WithDC(work_, [](HDC dc) {
+                 HDC memory = CreateCompatibleDC(dc);
+                 HBITMAP bitmap = CreateCompatibleBitmap(dc, 8, 8);
+                 HGDIOBJ old = SelectObject(memory, bitmap);
+                 BitBlt(memory, 0, 0, 8, 8, nullptr, 0, 0, WHITENESS);
+                 BitBlt(dc, 100, 70, 8, 8, memory, 0, 0, SRCCOPY);
+                 SelectObject(memory, old);
+                 DeleteObject(bitmap);
+                 DeleteDC(memory);
+             });
+         },
+         32 * 32},
+    };
+    for (const Row& row : rows) {
+        Show();  // after the expose of the last check: the copy the next one builds on
+        const uint64_t before = Sent();
+        row.write();
+        if (std::string(row.what) == "DC: SetPixel")
+            WithDC(work_, [](HDC dc) { SetPixel(dc, 64, 40, RGB(1, 2, 3)); });
+        Show();
+        const uint64_t sent = Sent() - before;
+        EXPECT_LE(sent, row.maxSent) << row.what;
+        if (row.maxSent) {
+            EXPECT_GT(sent, 0u) << row.what;
+        }
+        ExpectFullPicture(row.what);
+    }
+}
+
+TEST_F(Present, AStillPictureSendsNothing) {
+    const uint64_t before = Sent();
+    for (int i = 0; i < 5; ++i) Show();
+    EXPECT_EQ(Sent(), before);
+}
+
+TEST_F(Present, PaintingOverThePictureAndOtherSurfacesAtItsPlace) {
+    // The window's own painting covers the picture; the next copy puts it back.
+    InvalidateRect(window_, nullptr, TRUE);
+    Pump();
+    Show();
+    ExpectFullPicture("after the window repainted under the picture");
+    // Another surface at the same place, then the first again: each shows whole.
+    Show(other_);
+    ExpectFullPicture("another surface at the picture's place", other_);
+    RECT r{0, 0, 8, 8};
+    other_->BltFast(0, 0, work_, &r, DDBLTFAST_NOCOLORKEY);
+    Show();
+    ExpectFullPicture("the first surface again");
+    Show(other_);
+    ExpectFullPicture("the second, written while the first was shown", other_);
+}
+
+TEST_F(Present, PopupsOpeningAndClosingOverThePicture) {
+    HWND popup = CreateWindowExA(0, "PresentTest", "popup", WS_POPUP | WS_VISIBLE | WS_CAPTION, 230, 120, 80, 60,
+                                 window_, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    Pump();
+    WithDC(work_, [](HDC dc) { SetPixel(dc, 30, 30, RGB(9, 9, 9)); });
+    Show();
+    const px::OwnedBuffer frame = host_->Frame(HostId());
+    host_->InjectWindowEvent(HostId(), host::Event::Type::Exposed);
+    Pump();
+    const px::OwnedBuffer all = host_->Frame(HostId());
+    int wrong = 0;
+    for (int y = 0; y < frame.view().height; ++y)
+        wrong += std::memcmp(frame.view().Row(y), all.view().Row(y), static_cast<size_t>(frame.view().width) * 4) != 0;
+    EXPECT_EQ(wrong, 0) << "with the popup over the picture";
+    DestroyWindow(popup);
+    Pump();
+    Show();
+    ExpectFullPicture("after the popup closed");
+}
+
+}  // namespace
+
+namespace {
+
+// The marks of a damage map as rectangles: few, covering the marked tiles
+// within the bounds of the marks.
+TEST(Damage, MarksBecomeFewRectangles) {
+    struct Row {
+        const char* what;
+        std::vector<host::Rect> marks;
+        std::vector<host::Rect> expected;
+    };
+    const Row rows[] = {
+        {"nothing", {}, {}},
+        {"everything, edges clipped", {{-5, -5, 700, 500}}, {{0, 0, 100, 70}}},
+        {"one pixel: its tile, cut to what was marked", {{17, 33, 18, 34}}, {{17, 33, 18, 34}}},
+        {"scattered pixels stay apart", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{1, 1, 16, 16}, {80, 48, 91, 61}}},
+        {"a block over tile edges merges down", {{10, 10, 40, 40}}, {{10, 10, 40, 40}}},
+        {"an L: the rows of another span stay apart", {{0, 0, 32, 16}, {0, 16, 16, 48}},
+         {{0, 0, 32, 16}, {0, 16, 16, 48}}},
+    };
+    for (const Row& row : rows) {
+        px::Damage d;
+        d.Reset(100, 70);
+        for (const host::Rect& m : row.marks) d.Add(m.left, m.top, m.right, m.bottom);
+        std::vector<host::Rect> got;
+        d.Rects(&got);
+        ASSERT_EQ(got.size(), row.expected.size()) << row.what;
+        for (const host::Rect& e : row.expected) {
+            bool found = false;
+            for (const host::Rect& g : got)
+                found |= g.left == e.left && g.top == e.top && g.right == e.right && g.bottom == e.bottom;
+            EXPECT_TRUE(found) << row.what << ": no rect " << e.left << "," << e.top << "," << e.right << ","
+                               << e.bottom;
+        }
+    }
+}
+
+}  // namespace
