@@ -62,7 +62,8 @@ void BlitFewTiles(benchmark::State& state) {
 }
 BENCHMARK(BlitFewTiles)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-// What those blits must write, copied: the reference for both.
+// What a blit or a frame must write, copied: the reference for the blits
+// here and for the frames of present_bench.cpp.
 void MemcpyTargetBytes(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
     std::vector<uint8_t> a(bytes, 1), b(bytes);
@@ -73,7 +74,9 @@ void MemcpyTargetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(MemcpyTargetBytes)
+    ->Arg(5 * 16 * 16 * 4)       // five tiles at 32 bits per pixel
     ->Arg(5 * 32 * 32 * 4)       // five tiles at scale 2
+    ->Arg(510 * 413 * 3)         // the picture at 24 bits per pixel
     ->Arg(510 * 413 * 4)         // the picture at scale 1
     ->Arg(1020 * 826 * 4)        // at scale 2
     ->Arg(2040 * 1652 * 4)       // at scale 4

@@ -85,21 +85,7 @@ void BM_PresentEveryPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentEveryPixel)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-// The reference: a memcpy of what a frame must write (the store's changed
-// tiles; the headless host's frame gets the same again). Arg: bytes.
-void BM_MemcpyReference(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_MemcpyReference)
-    ->Arg(5 * 16 * 16 * 4)                        // five tiles at 32 bits per pixel
-    ->Arg(PICTURE_WIDTH * PICTURE_HEIGHT * 3)     // the picture at 24 bits per pixel
-    ->Arg(PICTURE_WIDTH * PICTURE_HEIGHT * 4)     // at 32
-    ->Unit(benchmark::kMicrosecond);
+// The reference, a memcpy of what a frame must write, is MemcpyTargetBytes
+// (host_blit_bench.cpp) in the same binary.
 
 }  // namespace
