@@ -111,8 +111,9 @@ public:
     // The icon of the title bar and the task list, in every size it has
     // (copied; count 0: none).
     virtual void SetIcon(WindowId id, const IconImage* images, int count) = 0;
-    // A disabled window takes no command of the host's own: moves, edge
-    // drags, maximise and close are undone or not offered, and not reported.
+    // A disabled window takes no command of the host's own: what the host
+    // can keep from offering (an edge drag, maximise) it does not offer; what
+    // it still reports the layer refuses.
     virtual void SetEnabled(WindowId id, bool enabled) = 0;
     // Full-screen: the window fills the display and shows width x height pixels
     // scaled up; off: back to a normal window at its client rect.

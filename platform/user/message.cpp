@@ -76,8 +76,6 @@ Window* WindowAt(Window* host, POINT p) {
     return ChildAt(target, p);
 }
 
-bool AcceptsInput(Window* w) { return EnabledChain(*w); }
-
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
     Input().push_back(MSG{hwnd, message, wParam, lParam, Now(), pt});
 }
@@ -102,7 +100,7 @@ void RouteMouse(Window* host, const host::Event& e) {
     Window* target = Find(CaptureSlot());
     if (!target && screen.x >= hc.left && screen.x < hc.right && screen.y >= hc.top && screen.y < hc.bottom)
         target = WindowAt(host, screen);
-    if (!target || !AcceptsInput(target)) {
+    if (!target || !EnabledChain(*target)) {
         // A press on a disabled window goes to nobody and brings its modal popup forward.
         if (target && e.type == host::Event::Type::MouseButton && e.down)
             if (Window* top = TopLevelOf(target)) ActivateEnabledPopup(*top);
@@ -131,7 +129,7 @@ void RouteKey(Window* host, const host::Event& e) {
     Window* target = Find(FocusSlot());
     if (!target) target = Find(ActiveSlot());
     if (!target) target = host;
-    if (!target || !AcceptsInput(target)) return;
+    if (!target || !EnabledChain(*target)) return;
     const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
     UINT message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lParam = 1;

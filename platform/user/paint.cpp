@@ -103,12 +103,6 @@ void AddDirty(Window& h, RECT r) {
     h.dirty.Add(r.left, r.top, r.right, r.bottom);
 }
 
-// The store's damage grid follows its size.
-void SizeDirty(Window& h) {
-    const px::Buffer& b = h.store.view();
-    h.dirty.Reset(b.width, b.height);
-}
-
 // Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store, source
 // tile by source tile: tiles hint leaves clean are skipped, tiles it marks
 // "maybe" (or every tile, without a hint) are compared first. Runs of tiles
@@ -203,7 +197,7 @@ void ResizeStore(Window& w) {
     const px::Buffer& b = w.store.view();
     if (!w.store.empty() && b.width == width && b.height == height && b.format == ScreenFormat()) return;
     w.store.Reset(width, height, ScreenFormat());
-    SizeDirty(w);
+    w.dirty.Reset(width, height);
     if (Window* h = PresentationHost(w)) MarkDirtyOnScreen(*h, WindowRectOnScreen(w));
 }
 

@@ -461,7 +461,7 @@ private:
             Settle(w);
             w.repaint = true;
             out.type = Event::Type::Maximize;
-            if (w.enabled) Push(out);
+            Push(out);
             return;
         case SDL_WINDOWEVENT_RESTORED:
             w.repaint = true;
@@ -477,7 +477,7 @@ private:
             int x = 0, y = 0;
             SDL_GetWindowPosition(w.sdl, &x, &y);
             if (x == w.client.left && y == w.client.top) return;
-            if (Settling(w) || !w.enabled) {
+            if (Settling(w)) {
                 Place(w);
                 return;
             }
@@ -494,7 +494,7 @@ private:
             if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
             if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
             if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
-            if (Settling(w) || !w.enabled) {
+            if (Settling(w)) {
                 Place(w);
                 return;
             }
@@ -507,10 +507,7 @@ private:
             Push(out);
             return;
         }
-        case SDL_WINDOWEVENT_CLOSE:
-            out.type = Event::Type::Close;
-            if (w.enabled) Push(out);
-            return;
+        case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
         case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
         case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
         default: return;
