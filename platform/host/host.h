@@ -19,6 +19,15 @@ struct Rect {
     int Height() const { return bottom - top; }
 };
 
+// A block of a window's pixels that moved within it since the last Present:
+// what the window showed at from now stands at from + (dx, dy), and what lay
+// outside the block's destination stays. A host that scrolls its window
+// saves sending those pixels again.
+struct Move {
+    Rect from;
+    int dx = 0, dy = 0;
+};
+
 enum Modifier : uint8_t { kShift = 1, kCtrl = 2, kAlt = 4 };
 enum class Button : uint8_t { Left = 1, Right = 2 };
 
@@ -119,9 +128,12 @@ public:
     // scaled up; off: back to a normal window at its client rect.
     virtual void SetFullscreen(WindowId id, bool on, int width, int height) = 0;
 
-    // Presentation of a window's client pixels; dirty lists what changed
-    // (null: everything).
-    virtual void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) = 0;
+    // Presentation of a window's client pixels. The moves come first, in
+    // order, on what the window shows; then the dirty rects are drawn from
+    // pixels (null dirty: everything, and the moves do not matter). pixels
+    // is what the window must show once both are done.
+    virtual void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount,
+                         const Move* moves, int moveCount) = 0;
 
     // Input and window events, without waiting.
     virtual bool PollEvent(Event* event) = 0;

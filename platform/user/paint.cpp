@@ -264,7 +264,7 @@ void FlushPresents() {
         const bool popups = HasVisiblePopups(*h);
         if (popups) Compose(*h);
         host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(), h->presentRects.data(),
-                            static_cast<int>(h->presentRects.size()));
+                            static_cast<int>(h->presentRects.size()), nullptr, 0);
         h->dirty.Clear();
     }
 }

@@ -49,7 +49,7 @@ TEST_F(HeadlessTest, PresentConvertsEveryFormatToBgrx32) {
         // Pure primaries survive 5-6-5 exactly.
         px::OwnedBuffer pixels = Filled(640, 480, f, 0x0000FF);
         px::SetColorref(pixels.view(), 639, 479, 0xFF0000);
-        host::Get().Present(id, pixels.view(), nullptr, 0);
+        host::Get().Present(id, pixels.view(), nullptr, 0, nullptr, 0);
         px::OwnedBuffer frame = hb_->Frame(id);
         ASSERT_EQ(frame.view().width, 640);
         ASSERT_EQ(frame.view().height, 480);
@@ -63,10 +63,10 @@ TEST_F(HeadlessTest, PresentConvertsEveryFormatToBgrx32) {
 TEST_F(HeadlessTest, PresentCopiesOnlyTheDirtyRects) {
     host::WindowId id = NewWindow();
     px::OwnedBuffer red = Filled(64, 48, px::Format::BGRX32, 0x0000FF);
-    host::Get().Present(id, red.view(), nullptr, 0);
+    host::Get().Present(id, red.view(), nullptr, 0, nullptr, 0);
     px::OwnedBuffer blue = Filled(64, 48, px::Format::BGRX32, 0xFF0000);
     Rect dirty[] = {{10, 10, 20, 20}, {60, 40, 80, 60}};  // the second runs off the edge: clipped
-    host::Get().Present(id, blue.view(), dirty, 2);
+    host::Get().Present(id, blue.view(), dirty, 2, nullptr, 0);
     struct Probe { int x, y; uint32_t want; } probes[] = {
         {10, 10, 0xFF0000}, {19, 19, 0xFF0000}, {9, 10, 0x0000FF}, {20, 19, 0x0000FF},
         {10, 20, 0x0000FF}, {60, 40, 0xFF0000}, {63, 47, 0xFF0000}, {59, 47, 0x0000FF},
@@ -76,13 +76,39 @@ TEST_F(HeadlessTest, PresentCopiesOnlyTheDirtyRects) {
     EXPECT_EQ(hb_->PresentCount(id), 2u);
 }
 
+TEST_F(HeadlessTest, PresentMovesBlocksOnWhatTheWindowShowsBeforeTheDirtyRects) {
+    host::WindowId id = NewWindow();
+    px::OwnedBuffer first(64, 48, px::Format::BGRX32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) px::SetColorref(first.view(), x, y, static_cast<uint32_t>(y * 64 + x));
+    host::Get().Present(id, first.view(), nullptr, 0, nullptr, 0);
+    // The pixels handed over are all black: only the moves and the one dirty rect may show.
+    px::OwnedBuffer black = Filled(64, 48, px::Format::BGRX32, 0);
+    const host::Move moves[] = {
+        {{0, 0, 64, 10}, 2, 0},    // overlapping, to the right: the last two columns fall off
+        {{0, 20, 8, 30}, -4, 20},  // partly off the left and the bottom
+    };
+    Rect dirty{0, 40, 1, 41};
+    host::Get().Present(id, black.view(), &dirty, 1, moves, 2);
+    struct Probe { int x, y; uint32_t want; } probes[] = {
+        {2, 0, 0}, {63, 9, 9 * 64 + 61}, {1, 5, 5 * 64 + 1},  // moved; columns 0 and 1 stay
+        {0, 20, 20 * 64 + 0},                                   // the second move's source stays as it was
+        {0, 45, 25 * 64 + 4}, {3, 47, 27 * 64 + 7}, {4, 45, 45 * 64 + 4},
+        {0, 40, 0},                                              // the dirty rect, drawn after the move
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(hb_->FramePixel(id, p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+    EXPECT_EQ(hb_->Window(id)->moves, 2u);
+    EXPECT_EQ(hb_->Window(id)->movedPixels, 62u * 10 + 4u * 8);
+}
+
 TEST_F(HeadlessTest, PresentOfANewSizeTakesEverything) {
     host::WindowId id = NewWindow();
     px::OwnedBuffer small = Filled(10, 10, px::Format::BGRX32, 0x00FF00);
-    host::Get().Present(id, small.view(), nullptr, 0);
+    host::Get().Present(id, small.view(), nullptr, 0, nullptr, 0);
     px::OwnedBuffer big = Filled(20, 20, px::Format::BGRX32, 0x0000FF);
     Rect dirty{0, 0, 1, 1};
-    host::Get().Present(id, big.view(), &dirty, 1);
+    host::Get().Present(id, big.view(), &dirty, 1, nullptr, 0);
     EXPECT_EQ(hb_->Frame(id).view().width, 20);
     EXPECT_EQ(hb_->FramePixel(id, 19, 19), 0x0000FFu);
 }
@@ -230,7 +256,7 @@ TEST_F(HeadlessTest, WindowsReportWhatTheLayerSet) {
     host::Get().DestroyWindow(b);
     EXPECT_FALSE(hb_->Window(b).has_value());
     EXPECT_EQ(hb_->FocusedWindow(), 0u);
-    host::Get().Present(b, Filled(4, 4, px::Format::BGRX32, 0).view(), nullptr, 0);  // gone: ignored
+    host::Get().Present(b, Filled(4, 4, px::Format::BGRX32, 0).view(), nullptr, 0, nullptr, 0);  // gone: ignored
     EXPECT_EQ(hb_->PresentCount(b), 0u);
 }
 
@@ -295,7 +321,7 @@ TEST_F(HeadlessTest, WaitsWakeOnPresentsAndMessageBoxes) {
     px::OwnedBuffer pixels = Filled(64, 48, px::Format::BGR24, 0x123456);
     int passes = 0;
     HostThread t([&] {
-        host::Get().Present(id, pixels.view(), nullptr, 0);
+        host::Get().Present(id, pixels.view(), nullptr, 0, nullptr, 0);
         if (++passes == 3) host::Get().NoteMessageBox(id, "Error", "Chyba při vytváření povrchu.");
     });
     EXPECT_TRUE(hb_->WaitForPresents(id, 5, 2000));
@@ -317,7 +343,7 @@ TEST_F(HeadlessTest, ConcurrentUseIsSafe) {
     std::atomic<int> shouldFails{0};
     HostThread t([&] {
         Rect dirty{0, 0, 160, 120};
-        host::Get().Present(id, pixels.view(), &dirty, 1);
+        host::Get().Present(id, pixels.view(), &dirty, 1, nullptr, 0);
         if (host::Get().ShouldFail(Fault::BusyBlitter)) shouldFails++;
         host::Get().CaptureDesktop();
         host::Get().NowMs();

@@ -409,7 +409,8 @@ void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
     }
 }
 
-void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) {
+void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+                      int moveCount) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     HostWindow* w = s_->Find(id);
     if (!w) return;
@@ -420,6 +421,20 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, 
     if (!dirty || resized) {
         dirty = &all;
         dirtyCount = 1;
+    } else {
+        // As a window that scrolls: the blocks move on what it shows.
+        for (int i = 0; moves && i < moveCount; ++i) {
+            const Move& m = moves[i];
+            Rect to{m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy};
+            to.left = std::max(to.left, std::max(0, m.dx));
+            to.top = std::max(to.top, std::max(0, m.dy));
+            to.right = std::min(to.right, std::min(pixels.width, pixels.width + m.dx));
+            to.bottom = std::min(to.bottom, std::min(pixels.height, pixels.height + m.dy));
+            if (to.Width() <= 0 || to.Height() <= 0) continue;
+            px::Copy(f.view(), to.left, to.top, f.view(), to.left - m.dx, to.top - m.dy, to.Width(), to.Height());
+            w->info.movedPixels += static_cast<uint64_t>(to.Width()) * to.Height();
+            ++w->info.moves;
+        }
     }
     for (int i = 0; i < dirtyCount; ++i) {
         Rect r = dirty[i];

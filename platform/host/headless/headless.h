@@ -50,6 +50,8 @@ struct WindowInfo {
     std::vector<IconInfo> icons;  // as last set
     uint64_t presents = 0;  // Present calls so far
     uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
+    uint64_t movedPixels = 0;      // pixels of the moves' destinations, summed
+    uint64_t moves = 0;            // moves carried out
 };
 
 struct MessageBoxInfo {
@@ -133,7 +135,8 @@ public:
     void SetIcon(WindowId id, const IconImage* images, int count) override;
     void SetEnabled(WindowId id, bool enabled) override;
     void SetFullscreen(WindowId id, bool on, int width, int height) override;
-    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override;
+    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+                 int moveCount) override;
     bool PollEvent(Event* event) override;
     uint32_t NowMs() override;
     bool ShouldFail(Fault fault) override;

@@ -201,13 +201,24 @@ public:
 
     // Straight from the layer's pixels into the window surface: no copy of
     // our own. What a repaint needs the layer sends again (Exposed).
-    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount) override {
+    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+                 int moveCount) override {
         HostWindow* w = Find(id);
         if (!w || pixels.width <= 0 || pixels.height <= 0) return;
         if (w->pixelsWidth != pixels.width || w->pixelsHeight != pixels.height) {
             w->pixelsWidth = pixels.width;
             w->pixelsHeight = pixels.height;
             w->repaint = true;
+        }
+        if (dirty && moveCount > 0) {
+            // The window surface is redrawn where blocks moved to.
+            drawn_.assign(dirty, dirty + dirtyCount);
+            for (int i = 0; i < moveCount; ++i) {
+                const Move& m = moves[i];
+                drawn_.push_back({m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy});
+            }
+            dirty = drawn_.data();
+            dirtyCount = static_cast<int>(drawn_.size());
         }
         Draw(*w, pixels, dirty, dirty ? dirtyCount : 0);
     }
@@ -520,6 +531,7 @@ private:
     WindowId nextId_ = 1;
     std::deque<Event> queue_;
     std::vector<SDL_Rect> shown_;  // kept between frames: a frame allocates nothing
+    std::vector<Rect> drawn_;      // the dirty rects and where blocks moved to
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
