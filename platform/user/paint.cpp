@@ -15,6 +15,11 @@ namespace {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// False once a look found no window at all waiting for WM_PAINT; only an
+// invalidation makes one wait again. Spares the main loop a walk of every
+// window on each pass.
+bool paintsMayWait = true;
+
 RECT Intersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (Empty(r)) r = RECT{0, 0, 0, 0};
@@ -212,6 +217,7 @@ void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool childr
     if (!Empty(r) || !clientRect) {
         w.update = Union(w.update, r);
         w.updatePending = w.updatePending || !Empty(r) || w.ncPending;
+        if (w.updatePending) paintsMayWait = true;
         if (erase) w.erasePending = true;
     }
     if (!children && (w.style & WS_CLIPCHILDREN)) return;
@@ -233,10 +239,12 @@ void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool childr
 }
 
 Window* NextWindowToPaint() {
+    if (!paintsMayWait) return nullptr;
+    static std::vector<Window*> stack;
     for (HWND top : TopLevelWindows()) {
         Window* t = Find(top);
         if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || t->store.empty()) continue;
-        std::vector<Window*> stack{t};
+        stack.assign(1, t);
         while (!stack.empty()) {
             Window* w = stack.back();
             stack.pop_back();
@@ -246,6 +254,10 @@ Window* NextWindowToPaint() {
                 if (Window* c = Find(*it)) stack.push_back(c);
         }
     }
+    // A hidden or minimised window may still wait: then look again next time.
+    bool waiting = false;
+    Windows().ForEach([&waiting](uint32_t, const Window* w) { waiting = waiting || w->updatePending; });
+    paintsMayWait = waiting;
     return nullptr;
 }
 

@@ -200,6 +200,9 @@ bool X11Desktop::PollChanged() {
     return changed;
 }
 
+int X11Desktop::ConnectionFd() const { return ConnectionNumber(x_->display); }
+bool X11Desktop::HasQueued() const { return XEventsQueued(x_->display, QueuedAlready) > 0; }
+
 void X11Desktop::EndProcessOnLostConnection() { XSetIOErrorHandler(LostConnection); }
 
 void X11Desktop::SetIcon(unsigned long window, const IconImage* images, int count) {

@@ -25,6 +25,9 @@ public:
     void Release();
     // Takes the server's notices; true when the root's size changed since the last call.
     bool PollChanged();
+    // The connection's socket, and whether notices already wait in its queue.
+    int ConnectionFd() const;
+    bool HasQueued() const;
     // Sets a window's _NET_WM_ICON: every image at once, the window manager
     // picks the size it shows.
     void SetIcon(unsigned long window, const IconImage* images, int count);

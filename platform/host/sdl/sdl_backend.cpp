@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +53,8 @@ struct HostWindow {
 
 class SdlBackend final : public Backend {
 public:
-    explicit SdlBackend(std::unique_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    SdlBackend(std::unique_ptr<X11Desktop> desktop, Display* sdlDisplay)
+        : desktop_(std::move(desktop)), sdlDisplay_(sdlDisplay) {}
     ~SdlBackend() override {
         for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
         SDL_Quit();
@@ -363,10 +365,26 @@ private:
     // Takes every notice SDL and the X server have, so that a lost window
     // surface is known before the next Present.
     void Pump() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e);
-        if (desktop_->PollChanged()) DisplayChanged();
+        const uint32_t now = NowMs();
+        if (now - lastPump_ >= kPumpAtLeastEveryMs || !NothingWaiting()) {
+            lastPump_ = now;
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) Translate(e);
+            if (desktop_->PollChanged()) DisplayChanged();
+        }
         AskForRepaints();
+    }
+
+    // Most passes of the main loop find nothing new; then one poll() is all
+    // they cost, not SDL's pump with its reads of both connections. SDL's
+    // pump still runs now and then for its own timers (a delayed focus
+    // change, the screen saver).
+    static constexpr uint32_t kPumpAtLeastEveryMs = 50;
+    bool NothingWaiting() {
+        if (!sdlDisplay_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+        if (XEventsQueued(sdlDisplay_, QueuedAlready) > 0 || desktop_->HasQueued()) return false;
+        pollfd fds[2] = {{ConnectionNumber(sdlDisplay_), POLLIN, 0}, {desktop_->ConnectionFd(), POLLIN, 0}};
+        return poll(fds, 2, 0) == 0;
     }
 
     void DisplayChanged() {
@@ -526,6 +544,8 @@ private:
     }
 
     std::unique_ptr<X11Desktop> desktop_;
+    Display* sdlDisplay_;  // SDL's own connection
+    uint32_t lastPump_ = 0;
     std::map<WindowId, HostWindow> windows_;
     std::map<Uint32, WindowId> bySdlId_;
     WindowId nextId_ = 1;
@@ -537,8 +557,12 @@ private:
 
 // A display whose windows SDL can give no direct-colour surface (X depths 8
 // and 30) could show nothing at all: that is a failure of the start, said now.
-bool CanShowPixels(int depth) {
+bool CanShowPixels(int depth, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    *sdlDisplay = probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11
+                      ? info.info.x11.display : nullptr;
     SDL_Surface* s = probe ? SDL_GetWindowSurface(probe) : nullptr;
     const bool ok = s && !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && s->format->BytesPerPixel >= 2;
     if (!ok)
@@ -573,11 +597,12 @@ std::unique_ptr<host::Backend> CreateBackend() {
     }
     X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
-    if (!CanShowPixels(desktop->Depth())) {
+    Display* sdlDisplay = nullptr;
+    if (!CanShowPixels(desktop->Depth(), &sdlDisplay)) {
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlBackend>(std::move(desktop));
+    return std::make_unique<SdlBackend>(std::move(desktop), sdlDisplay);
 }
 
 }  // namespace host::sdl
