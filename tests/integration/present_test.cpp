@@ -10,6 +10,13 @@ namespace {
 
 class Presentation : public Program {
 protected:
+    // A desktop whose picture differs from pixel to pixel: a block that lands
+    // in the wrong place shows.
+    static host::headless::Config Busy() {
+        host::headless::Config c = QuadrantDesktop();
+        c.desktop = [](int x, int y) { return RGB(x * 7 % 256, y * 13 % 256, (x * y) % 251); };
+        return c;
+    }
     // Differing pixels between the presented picture and workSurface, read
     // together on the main thread (no frame runs in between).
     int PictureMismatches() {
@@ -86,7 +93,7 @@ protected:
 // The effects that move blocks of the picture send the moves and almost no
 // pixels; Worm sends the pixels it paints.
 TEST_F(Presentation, MovingEffectsSendMovesAndWormItsPixels) {
-    StartAndCloseHelp();
+    StartAndCloseHelp(Busy());
     Frames(3);
     const struct {
         uint32_t key;
@@ -135,7 +142,7 @@ TEST_F(Presentation, MovingEffectsSendMovesAndWormItsPixels) {
 // desktop is right, before and after the window comes back; a minimise and
 // restore and a switch of the screen mode on the way.
 TEST_F(Presentation, StressInAWindowPartlyOffTheDesktop) {
-    StartAndCloseHelp();
+    StartAndCloseHelp(Busy());
     Key(VK_RETURN, host::kAlt);  // windowed
     Frames(3);
     Key('1');
