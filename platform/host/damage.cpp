@@ -175,11 +175,14 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
 }
 
 void Damage::MovesToMarks() {
+    // The pixels stay as they are: no new version.
+    const uint64_t version = version_;
     std::vector<host::Move> moves;
     moves.swap(moves_);
     for (const host::Move& m : moves) Add(m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy);
     moves.clear();
     moves_.swap(moves);  // keeps the capacity
+    version_ = version;
 }
 
 void Damage::Clear() {
