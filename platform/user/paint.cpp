@@ -166,43 +166,15 @@ bool ApplyMoves(Window& h, int ox, int oy, const host::Rect& area, const std::ve
     return true;
 }
 
-// Copies r (source coordinates) of src to the store at offset (ox, oy); a
-// mark of state "maybe" only where the rows differ from the store.
-void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect& r, px::Damage::State state,
-              bool comparable) {
-    if (None(r)) return;
-    const px::Buffer& store = h.store.view();
-    int y0 = r.top, y1 = r.bottom;
-    if (!(state & px::Damage::kChanged) && comparable) {
-        const size_t bytes = static_cast<size_t>(r.Width()) * static_cast<size_t>(px::BytesPerPixel(src.format));
-        while (y0 < y1 && std::memcmp(src.At(r.left, y0), store.At(r.left + ox, y0 + oy), bytes) == 0) ++y0;
-        while (y1 > y0 && std::memcmp(src.At(r.left, y1 - 1), store.At(r.left + ox, y1 - 1 + oy), bytes) == 0) --y1;
-        if (y0 == y1) return;
-    }
-    px::Copy(store, r.left + ox, y0 + oy, src, r.left, y0, r.Width(), y1 - y0);
-    AddDirty(h, RECT{r.left + ox, y0 + oy, r.right + ox, y1 + oy});
-}
-
-// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store.
-// With a hint: first the fill rects, then what the hint marked, exactly
-// where it kept its marks exactly, else source tile by source tile (tiles
-// hint leaves clean are skipped). Marks of "maybe" (or every tile, without a
-// hint) are compared first. Runs of tiles to copy along a tile row go as one
-// block.
-void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
-                 const px::Damage* hint, const std::vector<host::Rect>* fill) {
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store,
+// source tile by source tile: tiles hint leaves clean are skipped, tiles it
+// marks "maybe" (or every tile, without a hint) are compared first. Runs of
+// tiles to copy along a tile row go as one block.
+void CopyTiles(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
+               const px::Damage* hint) {
     constexpr int T = px::Damage::kTile;
     const px::Buffer& store = h.store.view();
     const bool comparable = src.format == store.format;
-    if (hint) {
-        const host::Rect area{sx, sy, sx + width, sy + height};
-        if (fill)
-            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, Cut(f, area), px::Damage::kChanged, comparable);
-        if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
-            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, Cut(m.rect, area), m.state, comparable);
-            return;
-        }
-    }
     const size_t bpp = static_cast<size_t>(px::BytesPerPixel(src.format));
     const int c0 = sx / T, c1 = (sx + width - 1) / T, r0 = sy / T, r1 = (sy + height - 1) / T;
     for (int row = r0; row <= r1; ++row) {
@@ -233,6 +205,36 @@ void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int s
             }
         }
     }
+}
+
+// Copies r (source coordinates) of src to the store at offset (ox, oy); a
+// mark of state "maybe" is compared tile by tile, and only what differs goes.
+void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect& r, px::Damage::State state) {
+    if (None(r)) return;
+    if (!(state & px::Damage::kChanged)) {
+        CopyTiles(h, r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height(), nullptr);
+        return;
+    }
+    px::Copy(h.store.view(), r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height());
+    AddDirty(h, RECT{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy});
+}
+
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store.
+// With a hint: first the fill rects, then what the hint marked, exactly
+// where it kept its marks exactly, else by its tiles. Without one every tile
+// is compared.
+void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
+                 const px::Damage* hint, const std::vector<host::Rect>* fill) {
+    if (hint) {
+        const host::Rect area{sx, sy, sx + width, sy + height};
+        if (fill)
+            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, Cut(f, area), px::Damage::kChanged);
+        if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
+            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, Cut(m.rect, area), m.state);
+            return;
+        }
+    }
+    CopyTiles(h, dx, dy, src, sx, sy, width, height, hint);
 }
 
 bool HasVisiblePopups(const Window& h) {

@@ -190,7 +190,7 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
              WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); }, &part);
              self(0, 1, RECT{0, 0, kWorkW, kWorkH - 1})();
          },
-         20, true},
+         16 * 16, true},
         {"Lock of a part, nothing written, then the picture moved",
          [this, self] {
              RECT part{70, 30, 90, 40};
@@ -203,12 +203,12 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
              self(0, 1, RECT{0, 0, kWorkW, kWorkH - 1})();
              WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); });
          },
-         kWorkW, true},
+         16 * 16, true},
         {"Lock, one pixel written",
          [this] {
              WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 77, 33, ~px::LoadNative(b, 77, 33)); });
          },
-         kWorkW, false},
+         16 * 16, false},
         {"Lock, nothing written", [this] { WithLock(work_, [](const px::Buffer&) {}); }, 0, false},
         {"DC: SetPixel", [dot] { dot(64, 40); }, 1, false},
         {"DC: forty pixels, as forty worms", [dot] {
