@@ -195,12 +195,18 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, 
     RECT clip{std::max<LONG>(dr.left, 0), std::max<LONG>(dr.top, 0), std::min<LONG>(dr.right, width_),
               std::min<LONG>(dr.bottom, height_)};
     if (Empty(clip)) return DD_OK;
-    damage_.Add(clip.left, clip.top, clip.right, clip.bottom);
     if (sameSize) {
-        px::Copy(memory_.view(), clip.left, clip.top, source.memory_.view(), sr.left + (clip.left - dr.left),
-                 sr.top + (clip.top - dr.top), clip.right - clip.left, clip.bottom - clip.top);
+        const int fromX = sr.left + (clip.left - dr.left), fromY = sr.top + (clip.top - dr.top);
+        const int w = clip.right - clip.left, h = clip.bottom - clip.top;
+        if (&source == this) {
+            damage_.AddMove(host::Rect{fromX, fromY, fromX + w, fromY + h}, clip.left - fromX, clip.top - fromY);
+        } else {
+            damage_.Add(clip.left, clip.top, clip.right, clip.bottom);
+        }
+        px::Copy(memory_.view(), clip.left, clip.top, source.memory_.view(), fromX, fromY, w, h);
         return DD_OK;
     }
+    damage_.Add(clip.left, clip.top, clip.right, clip.bottom);
     if (&source != this) {
         Stretch(memory_.view(), dr, clip, source.memory_.view(), sr);
         return DD_OK;
@@ -238,9 +244,14 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, LPRECT srcR
         ToScreen(RECT{dx, dy, dx + w, dy + h}, source, sr, source.memory_.view());
         return DD_OK;
     }
-    damage_.Add(dx, dy, dx + w, dy + h);
-    // Within one surface this is a move: px::Copy walks rows away from the
-    // overlap and moves each row with memmove.
+    // Within one surface this is a move, and the screen may move its copy
+    // alike: px::Copy walks rows away from the overlap and moves each row
+    // with memmove.
+    if (&source == this) {
+        damage_.AddMove(host::Rect{sr.left, sr.top, sr.right, sr.bottom}, dx - sr.left, dy - sr.top);
+    } else {
+        damage_.Add(dx, dy, dx + w, dy + h);
+    }
     px::Copy(memory_.view(), dx, dy, source.memory_.view(), sr.left, sr.top, w, h);
     return DD_OK;
 }

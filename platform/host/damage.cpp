@@ -4,6 +4,22 @@
 #include <cstring>
 
 namespace px {
+namespace {
+
+host::Rect Intersect(const host::Rect& a, const host::Rect& b) {
+    return host::Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+}
+
+bool None(const host::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+host::Rect Shift(const host::Rect& r, int dx, int dy) {
+    return host::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+int64_t Area(const host::Rect& r) { return int64_t{r.Width()} * r.Height(); }
+
+}  // namespace
 
 void Damage::Reset(int width, int height) {
     width_ = std::max(width, 0);
@@ -11,21 +27,27 @@ void Damage::Reset(int width, int height) {
     columns_ = (width_ + kTile - 1) / kTile;
     rows_ = (height_ + kTile - 1) / kTile;
     tiles_.assign(static_cast<size_t>(columns_) * rows_, kClean);
+    // Room for the most a period may hold: marking never allocates.
+    scratch_.reserve(tiles_.size());
+    exact_.reserve(kMaxExact * 5);  // the two swap
+    exactScratch_.reserve(kMaxExact * 5);
+    moves_.reserve(kMaxMoves);
+    exact_.clear();
+    exactValid_ = true;
+    moves_.clear();
     any_ = false;
     ++version_;
 }
 
-void Damage::Add(int left, int top, int right, int bottom, State state) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, width_);
-    bottom = std::min(bottom, height_);
-    if (right <= left || bottom <= top) return;
+void Damage::MarkTiles(int left, int top, int right, int bottom, uint8_t state, std::vector<uint8_t>* tiles) const {
     const int c0 = left / kTile, c1 = (right - 1) / kTile, r0 = top / kTile, r1 = (bottom - 1) / kTile;
     for (int r = r0; r <= r1; ++r) {
-        uint8_t* t = &tiles_[static_cast<size_t>(r) * columns_];
+        uint8_t* t = &(*tiles)[static_cast<size_t>(r) * columns_];
         for (int c = c0; c <= c1; ++c) t[c] |= state;
     }
+}
+
+void Damage::Grow(int left, int top, int right, int bottom) {
     if (!any_) {
         boundsLeft_ = left, boundsTop_ = top, boundsRight_ = right, boundsBottom_ = bottom;
     } else {
@@ -35,10 +57,138 @@ void Damage::Add(int left, int top, int right, int bottom, State state) {
         boundsBottom_ = std::max(boundsBottom_, bottom);
     }
     any_ = true;
+}
+
+void Damage::KeepExact(const host::Rect& r, State state) {
+    if (!exactValid_) return;
+    // The same spot drawn again (a worm's pixel read and painted) needs no second mark.
+    if (!exact_.empty()) {
+        const Mark& last = exact_.back();
+        if ((last.state & state) == state && last.rect.left <= r.left && last.rect.top <= r.top &&
+            last.rect.right >= r.right && last.rect.bottom >= r.bottom) {
+            return;
+        }
+    }
+    if (exact_.size() >= static_cast<size_t>(kMaxExact)) {
+        exactValid_ = false;
+        exact_.clear();
+        return;
+    }
+    exact_.push_back(Mark{r, state});
+}
+
+void Damage::Add(int left, int top, int right, int bottom, State state) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width_);
+    bottom = std::min(bottom, height_);
+    if (right <= left || bottom <= top) return;
+    MarkTiles(left, top, right, bottom, state, &tiles_);
+    KeepExact(host::Rect{left, top, right, bottom}, state);
+    Grow(left, top, right, bottom);
     ++version_;
 }
 
+void Damage::AddAll(State state) {
+    moves_.clear();
+    exact_.clear();
+    exactValid_ = true;
+    Add(0, 0, width_, height_, state);
+}
+
+bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
+    const host::Rect whole{0, 0, width_, height_};
+    const host::Rect dest = Intersect(Shift(Intersect(from, whole), dx, dy), whole);
+    if (None(dest)) return true;        // nothing landed in the buffer
+    if (dx == 0 && dy == 0) return true;  // a copy onto itself changes nothing
+    if (moves_.size() >= static_cast<size_t>(kMaxMoves)) {
+        Add(dest.left, dest.top, dest.right, dest.bottom);
+        return false;
+    }
+    const int c0 = dest.left / kTile, c1 = (dest.right - 1) / kTile;
+    const int r0 = dest.top / kTile, r1 = (dest.bottom - 1) / kTile;
+    if (any_) {
+        // Into a destination already (nearly) all marked, the move saves nothing.
+        int marked = 0;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) marked += tiles_[static_cast<size_t>(r) * columns_ + c] != kClean;
+        const int total = (c1 - c0 + 1) * (r1 - r0 + 1);
+        if (marked * 8 >= total * 7) {
+            Add(dest.left, dest.top, dest.right, dest.bottom);
+            return false;
+        }
+        // The marks move with the pixels; outside the destination they stay.
+        const host::Rect bounds{boundsLeft_, boundsTop_, boundsRight_, boundsBottom_};
+        scratch_ = tiles_;
+        const int bc0 = boundsLeft_ / kTile, bc1 = (boundsRight_ - 1) / kTile;
+        const int br0 = boundsTop_ / kTile, br1 = (boundsBottom_ - 1) / kTile;
+        for (int r = br0; r <= br1; ++r) {
+            for (int c = bc0; c <= bc1; ++c) {
+                const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
+                                                  bounds);
+                if (tile.left >= dest.left && tile.top >= dest.top && tile.right <= dest.right &&
+                    tile.bottom <= dest.bottom) {
+                    scratch_[static_cast<size_t>(r) * columns_ + c] = kClean;
+                }
+            }
+        }
+        for (int r = br0; r <= br1; ++r) {
+            for (int c = bc0; c <= bc1; ++c) {
+                const uint8_t s = tiles_[static_cast<size_t>(r) * columns_ + c];
+                if (!s) continue;
+                const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
+                                                  bounds);
+                const host::Rect to = Intersect(Shift(tile, dx, dy), dest);
+                if (!None(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &scratch_);
+            }
+        }
+        tiles_.swap(scratch_);
+        const host::Rect moved = Intersect(Shift(bounds, dx, dy), dest);
+        if (!None(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
+        if (exactValid_) {
+            exactScratch_.clear();
+            for (const Mark& m : exact_) {
+                const host::Rect to = Intersect(Shift(m.rect, dx, dy), dest);
+                if (!None(to)) exactScratch_.push_back(Mark{to, m.state});
+                // What lies outside the destination, as up to four pieces.
+                const host::Rect in = Intersect(m.rect, dest);
+                if (None(in)) {
+                    exactScratch_.push_back(m);
+                    continue;
+                }
+                const host::Rect& a = m.rect;
+                if (a.top < in.top) exactScratch_.push_back(Mark{{a.left, a.top, a.right, in.top}, m.state});
+                if (in.bottom < a.bottom) exactScratch_.push_back(Mark{{a.left, in.bottom, a.right, a.bottom}, m.state});
+                if (a.left < in.left) exactScratch_.push_back(Mark{{a.left, in.top, in.left, in.bottom}, m.state});
+                if (in.right < a.right) exactScratch_.push_back(Mark{{in.right, in.top, a.right, in.bottom}, m.state});
+            }
+            exact_.swap(exactScratch_);
+            if (exact_.size() > static_cast<size_t>(kMaxExact)) {
+                exactValid_ = false;
+                exact_.clear();
+            }
+        }
+    }
+    moves_.push_back(host::Move{Shift(dest, -dx, -dy), dx, dy});
+    ++version_;
+    return true;
+}
+
+void Damage::MovesToMarks() {
+    // The pixels stay as they are: no new version.
+    const uint64_t version = version_;
+    std::vector<host::Move> moves;
+    moves.swap(moves_);
+    for (const host::Move& m : moves) Add(m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy);
+    moves.clear();
+    moves_.swap(moves);  // keeps the capacity
+    version_ = version;
+}
+
 void Damage::Clear() {
+    moves_.clear();
+    exact_.clear();
+    exactValid_ = true;
     if (!any_) return;
     std::memset(tiles_.data(), kClean, tiles_.size());
     any_ = false;
@@ -47,6 +197,33 @@ void Damage::Clear() {
 void Damage::Rects(std::vector<host::Rect>* out) const {
     out->clear();
     if (!any_) return;
+    if (exactValid_) {
+        for (const Mark& m : exact_) out->push_back(m.rect);
+        // Overlapping or touching rects become one where their bounding box
+        // covers little more than the two.
+        std::vector<host::Rect>& v = *out;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < v.size(); ++i) {
+                for (size_t j = i + 1; j < v.size();) {
+                    const host::Rect& a = v[i];
+                    const host::Rect& b = v[j];
+                    const bool touch = a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+                    const host::Rect box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                                         std::max(a.bottom, b.bottom)};
+                    if (touch && Area(box) <= Area(a) + Area(b)) {
+                        v[i] = box;
+                        v[j] = v.back();
+                        v.pop_back();
+                        merged = true;
+                    } else {
+                        ++j;
+                    }
+                }
+            }
+        }
+        return;
+    }
     size_t above = 0;  // the first rect that may grow from the row above
     for (int r = 0; r < rows_; ++r) {
         const uint8_t* t = &tiles_[static_cast<size_t>(r) * columns_];

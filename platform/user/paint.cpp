@@ -108,12 +108,75 @@ void AddDirty(Window& h, RECT r) {
     h.dirty.Add(r.left, r.top, r.right, r.bottom);
 }
 
-// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store, source
-// tile by source tile: tiles hint leaves clean are skipped, tiles it marks
-// "maybe" (or every tile, without a hint) are compared first. Runs of tiles
-// to copy along a tile row go as one block.
-void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
-                 const px::Damage* hint) {
+host::Rect Cut(const host::Rect& a, const host::Rect& b) {
+    return host::Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+}
+bool None(const host::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+host::Rect Shift(const host::Rect& r, int dx, int dy) {
+    return host::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+// a minus b (b lying inside a), as up to four rectangles.
+void CutOut(const host::Rect& a, const host::Rect& b, std::vector<host::Rect>* out) {
+    if (None(b)) {
+        out->push_back(a);
+        return;
+    }
+    if (a.top < b.top) out->push_back(host::Rect{a.left, a.top, a.right, b.top});
+    if (b.bottom < a.bottom) out->push_back(host::Rect{a.left, b.bottom, a.right, a.bottom});
+    if (a.left < b.left) out->push_back(host::Rect{a.left, b.top, b.left, b.bottom});
+    if (b.right < a.right) out->push_back(host::Rect{b.right, b.top, a.right, b.bottom});
+}
+
+// Window DCs and paints under way: their drawing reaches the store before
+// its marks do, so a move of the store now would carry unmarked pixels.
+int& PaintsOpen() {
+    static int open = 0;
+    return open;
+}
+
+// Carries a source's moves out on h's store, where the copied area of the
+// source (source coordinates) lies at offset (ox, oy), and records them for
+// the host. A destination part whose source lies outside the area goes into
+// fill (source coordinates, carried along by later moves) to be copied from
+// the source itself. False when fill grows past a few rects: then only a
+// full comparison makes the store right.
+bool ApplyMoves(Window& h, int ox, int oy, const host::Rect& area, const std::vector<host::Move>& moves,
+                std::vector<host::Rect>* fill) {
+    constexpr size_t kMaxFill = 64;
+    static std::vector<host::Rect> next;
+    next.reserve(kMaxFill * 5 + 4);
+    fill->reserve(kMaxFill * 5 + 4);
+    const px::Buffer& store = h.store.view();
+    fill->clear();
+    for (const host::Move& m : moves) {
+        const host::Rect dest = Cut(Shift(m.from, m.dx, m.dy), area);
+        if (None(dest)) continue;
+        const host::Rect ok = Cut(dest, Shift(area, m.dx, m.dy));  // its source lies in the area
+        next.clear();
+        for (const host::Rect& f : *fill) {
+            CutOut(f, Cut(f, dest), &next);
+            const host::Rect to = Cut(Shift(f, m.dx, m.dy), ok);
+            if (!None(to)) next.push_back(to);
+        }
+        CutOut(dest, ok, &next);
+        if (!None(ok)) {
+            const host::Rect at = Shift(ok, ox, oy);
+            px::Copy(store, at.left, at.top, store, at.left - m.dx, at.top - m.dy, at.Width(), at.Height());
+            h.dirty.AddMove(Shift(at, -m.dx, -m.dy), m.dx, m.dy);
+        }
+        fill->swap(next);
+        if (fill->size() > kMaxFill) return false;
+    }
+    return true;
+}
+
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store,
+// source tile by source tile: tiles hint leaves clean are skipped, tiles it
+// marks "maybe" (or every tile, without a hint) are compared first. Runs of
+// tiles to copy along a tile row go as one block.
+void CopyTiles(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
+               const px::Damage* hint) {
     constexpr int T = px::Damage::kTile;
     const px::Buffer& store = h.store.view();
     const bool comparable = src.format == store.format;
@@ -147,6 +210,36 @@ void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int s
             }
         }
     }
+}
+
+// Copies r (source coordinates) of src to the store at offset (ox, oy); a
+// mark of state "maybe" is compared tile by tile, and only what differs goes.
+void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect& r, px::Damage::State state) {
+    if (None(r)) return;
+    if (!(state & px::Damage::kChanged)) {
+        CopyTiles(h, r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height(), nullptr);
+        return;
+    }
+    px::Copy(h.store.view(), r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height());
+    AddDirty(h, RECT{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy});
+}
+
+// Copies the width x height block at (sx, sy) of src to (dx, dy) of h's store.
+// With a hint: first the fill rects, then what the hint marked, exactly
+// where it kept its marks exactly, else by its tiles. Without one every tile
+// is compared.
+void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
+                 const px::Damage* hint, const std::vector<host::Rect>* fill) {
+    if (hint) {
+        const host::Rect area{sx, sy, sx + width, sy + height};
+        if (fill)
+            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, Cut(f, area), px::Damage::kChanged);
+        if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
+            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, Cut(m.rect, area), m.state);
+            return;
+        }
+    }
+    CopyTiles(h, dx, dy, src, sx, sy, width, height, hint);
 }
 
 bool HasVisiblePopups(const Window& h) {
@@ -272,11 +365,18 @@ void FlushPresents() {
     for (HWND top : TopLevelWindows()) {
         Window* h = Find(top);
         if (!h || !h->hostId || h->dirty.Empty() || !h->hostState.visible) continue;
-        h->dirty.Rects(&h->presentRects);
         const bool popups = HasVisiblePopups(*h);
+        // Popups drawn over the store, now or in what the host shows: a
+        // block moved there would carry their pixels, or miss them.
+        if (popups || h->composedLast) h->dirty.MovesToMarks();
+        h->dirty.Rects(&h->presentRects);
         if (popups) Compose(*h);
-        host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(), h->presentRects.data(),
-                            static_cast<int>(h->presentRects.size()), nullptr, 0);
+        static const host::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
+        const std::vector<host::Move>& moves = h->dirty.Moves();
+        host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(),
+                            h->presentRects.empty() ? &none : h->presentRects.data(),
+                            static_cast<int>(h->presentRects.size()), moves.data(), static_cast<int>(moves.size()));
+        h->composedLast = popups;
         h->dirty.Clear();
     }
 }
@@ -394,8 +494,17 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
                       last.version == changes->since && last.storeVersion == t->dirty.Version() &&
                       last.srcX == sx && last.srcY == sy && last.dst.left == local.left &&
                       last.dst.top == local.top && last.dst.right == local.right && last.dst.bottom == local.bottom;
-    if (!same || changes->damage->Version() != changes->since)
-        CopyChanged(*t, local.left, local.top, src, sx, sy, w, h, same ? changes->damage : nullptr);
+    if (!same || changes->damage->Version() != changes->since) {
+        const px::Damage* hint = same ? changes->damage : nullptr;
+        static std::vector<host::Rect> fill;
+        fill.clear();
+        if (hint && !hint->Moves().empty() &&
+            (!OpenDCs().empty() || PaintsOpen() > 0 ||
+             !ApplyMoves(*t, local.left - sx, local.top - sy, host::Rect{sx, sy, sx + w, sy + h}, hint->Moves(), &fill))) {
+            hint = nullptr;  // compared whole: the store is right wherever it ends up
+        }
+        CopyChanged(*t, local.left, local.top, src, sx, sy, w, h, hint, &fill);
+    }
     if (changes) {
         last = Window::ScreenCopy{changes->surface, changes->damage ? changes->damage->Version() : 0,
                                   t->dirty.Version(), local, sx, sy};
@@ -452,6 +561,7 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
     RECT touched{};
     HDC dc = MakeDC(*w, area, true, &touched);
     w->paintRect = touched;
+    if (dc) ++PaintsOpen();
     paint->hdc = dc;
     if (dc && erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
@@ -459,7 +569,10 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
 
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
     Window* w = Find(window);
-    if (paint && paint->hdc) gdi::ReleaseBufferDC(paint->hdc);
+    if (paint && paint->hdc) {
+        gdi::ReleaseBufferDC(paint->hdc);
+        if (PaintsOpen() > 0) --PaintsOpen();
+    }
     if (!w) return FALSE;
     if (Window* s = TopLevelOf(w)) MarkDirtyOnScreen(*s, w->paintRect);
     return TRUE;

@@ -73,6 +73,7 @@ struct Window {
         RECT dst = {0, 0, 0, 0};
         int srcX = 0, srcY = 0;
     } lastCopy;
+    bool composedLast = false;  // the host last got the store with popups over it
     struct HostState {
         bool visible = false, fullscreen = false, decorated = true, enabled = true;
         int fullWidth = 0, fullHeight = 0;

@@ -68,8 +68,27 @@ void BM_PresentFewPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFewPixels)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-// Stress's shift: every pixel changes.
+// Every pixel changes, written through a Lock (not a move).
 void BM_PresentEveryPixel(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    if (!s.ok) return state.SkipWithError("no display");
+    uint8_t n = 0;
+    for (auto _ : state) {
+        DDSURFACEDESC2 d = {};
+        d.dwSize = sizeof d;
+        if (s.app->workSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return state.SkipWithError("lock");
+        auto* bits = static_cast<uint8_t*>(d.lpSurface);
+        for (DWORD y = 0; y < d.dwHeight; ++y) std::memset(bits + y * d.lPitch, ++n, d.dwWidth * (d.ddpfPixelFormat.dwRGBBitCount / 8));
+        s.app->workSurface->Unlock(nullptr);
+        s.manager->Present();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PICTURE_WIDTH * PICTURE_HEIGHT *
+                            ((state.range(0) + 7) / 8));
+}
+BENCHMARK(BM_PresentEveryPixel)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Stress's frame: the picture shifted onto itself, which travels as a move.
+void BM_PresentStressFrame(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)));
     if (!s.ok) return state.SkipWithError("no display");
     int n = 0;
@@ -83,7 +102,24 @@ void BM_PresentEveryPixel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PICTURE_WIDTH * PICTURE_HEIGHT *
                             ((state.range(0) + 7) / 8));
 }
-BENCHMARK(BM_PresentEveryPixel)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentStressFrame)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Worm's frame at forty worms: forty single pixels through the DC.
+void BM_PresentWormFrame(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    if (!s.ok) return state.SkipWithError("no display");
+    int n = 0;
+    for (auto _ : state) {
+        HDC dc = nullptr;
+        s.app->workSurface->GetDC(&dc);
+        for (int i = 0; i < 40; ++i)
+            SetPixel(dc, (n + i * 53) % PICTURE_WIDTH, (n / 3 + i * 41) % PICTURE_HEIGHT, RGB(n, i, 9));
+        s.app->workSurface->ReleaseDC(dc);
+        s.manager->Present();
+        ++n;
+    }
+}
+BENCHMARK(BM_PresentWormFrame)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // The reference, a memcpy of what a frame must write, is MemcpyTargetBytes
 // (host_blit_bench.cpp) in the same binary.

@@ -3,11 +3,20 @@
 // screen mode, a minimise and restore. Only what changed is sent.
 #include "harness.h"
 
+#include "effects/worm.h"
+
 namespace zt {
 namespace {
 
 class Presentation : public Program {
 protected:
+    // A desktop whose picture differs from pixel to pixel: a block that lands
+    // in the wrong place shows.
+    static host::headless::Config Busy() {
+        host::headless::Config c = QuadrantDesktop();
+        c.desktop = [](int x, int y) { return RGB(x * 7 % 256, y * 13 % 256, (x * y) % 251); };
+        return c;
+    }
     // Differing pixels between the presented picture and workSurface, read
     // together on the main thread (no frame runs in between).
     int PictureMismatches() {
@@ -40,7 +49,131 @@ protected:
         return rows;
     }
     uint64_t Sent() { return host_->Window(MainHost())->presentedPixels; }
+    struct Traffic {
+        uint64_t sent = 0, moved = 0, moves = 0, presents = 0;
+    };
+    Traffic Now() {
+        auto info = host_->Window(MainHost());
+        return Traffic{info->presentedPixels, info->movedPixels, info->moves, info->presents};
+    }
+    // n frames rendered on the main thread, the ticks let in between.
+    Traffic RenderFrames(int n) {
+        Traffic before{}, after{};
+        OnMain([&] {
+            before = Now();
+            for (int i = 0; i < n; ++i) {
+                g_manager->RenderFrame();
+                Sleep(5);
+            }
+            after = Now();
+        });
+        return Traffic{after.sent - before.sent, after.moved - before.moved, after.moves - before.moves,
+                       after.presents - before.presents};
+    }
+    // Differing pixels between the picture's part on the desktop and workSurface.
+    int VisiblePictureMismatches() {
+        int wrong = -1;
+        OnMain([&] {
+            const host::WindowId id = host_->FindWindow("Zenthor");
+            const px::OwnedBuffer frame = host_->Frame(id);
+            const host::Rect client = host_->Window(id)->client;
+            HDC dc = nullptr;
+            if (frame.empty() || g_app->workSurface->GetDC(&dc) != DD_OK) return;
+            wrong = 0;
+            for (int y = 0; y < PICTURE_HEIGHT; ++y)
+                for (int x = 0; x < PICTURE_WIDTH; ++x)
+                    if (client.left + PICTURE_LEFT + x >= 0 && client.top + PICTURE_TOP + y >= 0)
+                        wrong += px::GetColorref(frame.view(), PICTURE_LEFT + x, PICTURE_TOP + y) != GetPixel(dc, x, y);
+            g_app->workSurface->ReleaseDC(dc);
+        });
+        return wrong;
+    }
 };
+
+// The effects that move blocks of the picture send the moves and almost no
+// pixels; Worm sends the pixels it paints.
+TEST_F(Presentation, MovingEffectsSendMovesAndWormItsPixels) {
+    StartAndCloseHelp(Busy());
+    Frames(3);
+    const struct {
+        uint32_t key;
+        const char* what;
+        uint64_t maxSentPerFrame;
+    } rows[] = {{'1', "Stress", 0}, {'3', "Water", 0}, {'5', "Split", 0}};
+    for (const auto& r : rows) {
+        Key(r.key);
+        Frames(3);
+        const Traffic t = RenderFrames(20);
+        EXPECT_GE(t.moves, 5u) << r.what;
+        EXPECT_GT(t.moved, 0u) << r.what;
+        EXPECT_LE(t.sent, r.maxSentPerFrame * 20) << r.what;
+        EXPECT_EQ(PictureMismatches(), 0) << r.what;
+        Key(r.key);
+        Frames(3);
+        EXPECT_EQ(RowsAnExposeChanges(), 0) << r.what;
+    }
+    // All three at once (a right click adds an effect): still moves.
+    Key('1');
+    for (int id : {IDC_WATER, IDC_SPLIT}) {
+        const POINT p = PanelControlCentre(id);
+        ClickClient(p.x, p.y, host::Button::Right);
+    }
+    Frames(3);
+    ASSERT_EQ(RunningEffects(), (std::vector<bool>{true, false, true, false, true, false}));
+    const Traffic all = RenderFrames(20);
+    EXPECT_GT(all.moves, 20u);
+    EXPECT_LT(all.sent, 20u * 100) << "Stress, Water and Split together";
+    EXPECT_EQ(PictureMismatches(), 0) << "Stress, Water and Split together";
+
+    Key('4');
+    Frames(3);
+    const int worms = Read<int>([] { return static_cast<WormEffect*>(g_manager->effects[3])->wormCount.load(); });
+    const Traffic w = RenderFrames(20);
+    const int wormsAfter = Read<int>([] { return static_cast<WormEffect*>(g_manager->effects[3])->wormCount.load(); });
+    ASSERT_GT(worms, 0);
+    EXPECT_GT(w.sent, 0u);
+    // One pixel a worm a frame at most (each worm steps once a tick).
+    EXPECT_LE(w.sent, 20u * static_cast<uint64_t>(wormsAfter)) << "Worm sends its pixels, not their tiles";
+    EXPECT_EQ(w.moves, 0u);
+    EXPECT_EQ(PictureMismatches(), 0) << "Worm";
+}
+
+// Stress in a window that stands partly off the desktop: what lies on the
+// desktop is right, before and after the window comes back; a minimise and
+// restore and a switch of the screen mode on the way.
+TEST_F(Presentation, StressInAWindowPartlyOffTheDesktop) {
+    StartAndCloseHelp(Busy());
+    Key(VK_RETURN, host::kAlt);  // windowed
+    Frames(3);
+    Key('1');
+    const POINT worm = PanelControlCentre(IDC_WORM);
+    ClickClient(worm.x, worm.y, host::Button::Right);
+    Frames(3);
+    host_->InjectMoved(MainHost(), -130, -60);
+    Frames(6);
+    EXPECT_EQ(VisiblePictureMismatches(), 0) << "partly off the desktop";
+    const Traffic t = RenderFrames(10);
+    EXPECT_GT(t.moves, 0u);
+    EXPECT_EQ(VisiblePictureMismatches(), 0) << "partly off the desktop, after frames of moves";
+    host_->InjectMoved(MainHost(), 40, 30);
+    Frames(6);
+    EXPECT_EQ(PictureMismatches(), 0) << "back on the desktop";
+    host_->InjectWindowEvent(MainHost(), host::Event::Type::Minimized);
+    Frames(3);
+    host_->InjectWindowEvent(MainHost(), host::Event::Type::Restored);
+    Frames(6);
+    EXPECT_EQ(PictureMismatches(), 0) << "minimised and restored";
+    Key(VK_RETURN, host::kAlt);  // full-screen again, Stress and Worm running
+    Frames(6);
+    EXPECT_EQ(PictureMismatches(), 0) << "full-screen again";
+    Key(VK_F1);
+    WaitHelpOpen();
+    Frames(4);
+    EXPECT_EQ(RowsAnExposeChanges(), 0) << "help open over the moving picture";
+    CloseHelpWithEnter();
+    Frames(4);
+    EXPECT_EQ(PictureMismatches(), 0) << "help closed over the moving picture";
+}
 
 TEST_F(Presentation, TheHostShowsTheWholePictureAfterEveryKindOfChange) {
     Start();

@@ -71,15 +71,16 @@ protected:
         return s;
     }
 
-    // Runs fn over the locked memory of the whole surface.
-    static void WithLock(IDirectDrawSurface7* s, const std::function<void(const px::Buffer&)>& fn) {
+    // Runs fn over the locked memory of the whole surface (or of rect, then at its corner).
+    static void WithLock(IDirectDrawSurface7* s, const std::function<void(const px::Buffer&)>& fn,
+                         RECT* rect = nullptr) {
         DDSURFACEDESC2 d;
         std::memset(&d, 0, sizeof d);
         d.dwSize = sizeof d;
-        ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(s->Lock(rect, &d, DDLOCK_WAIT, nullptr), DD_OK);
         px::Buffer b;
-        b.width = d.dwWidth;
-        b.height = d.dwHeight;
+        b.width = rect ? rect->right - rect->left : static_cast<int>(d.dwWidth);
+        b.height = rect ? rect->bottom - rect->top : static_cast<int>(d.dwHeight);
         b.pitch = d.lPitch;
         b.format = FormatOf(d.ddpfPixelFormat.dwRGBBitCount);
         b.bits = static_cast<uint8_t*>(d.lpSurface);

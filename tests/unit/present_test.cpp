@@ -4,6 +4,7 @@
 // picture sends nothing and a small write sends a small area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -83,6 +84,7 @@ protected:
 
     host::WindowId HostId() { return user::Find(window_)->hostId; }
     uint64_t Sent() { return host_->Window(HostId())->presentedPixels; }
+    uint64_t Moved() { return host_->Window(HostId())->movedPixels; }
 
     // The program's presentation: the whole surface onto its place on the screen.
     void Show(IDirectDrawSurface7* s = nullptr) {
@@ -129,36 +131,90 @@ protected:
 };
 
 TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
+    constexpr uint64_t kAny = UINT64_MAX;
     struct Row {
         const char* what;
         std::function<void()> write;
-        uint64_t maxSent;  // pixels the write may send at most (tiles of 16 x 16 around it)
+        uint64_t maxSent;  // pixels the write may send at most
+        bool moves;        // it reaches the host as moved blocks
     };
+    auto self = [this](int x, int y, RECT r) {
+        return [this, x, y, r] {
+            RECT s = r;
+            work_->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), work_, &s, DDBLTFAST_NOCOLORKEY);
+        };
+    };
+    auto dot = [this](int x, int y) { WithDC(work_, [x, y](HDC dc) { SetPixel(dc, x, y, RGB(x, y, 7)); }); };
     const Row rows[] = {
-        {"nothing written", [] {}, 0},
+        {"nothing written", [] {}, 0, false},
         {"BltFast from another surface",
          [this] {
              RECT r{0, 0, 30, 20};
              work_->BltFast(10, 10, other_, &r, DDBLTFAST_NOCOLORKEY);
          },
-         64 * 48},
+         30 * 20, false},
         {"Blt scaled", [this] {
              RECT d{50, 40, 90, 80}, s{0, 0, 20, 20};
              work_->Blt(&d, other_, &s, DDBLT_WAIT, nullptr);
          },
-         64 * 64},
-        {"BltFast of the surface onto itself, one pixel aside", [this] {
-             RECT r{0, 0, kWorkW - 1, kWorkH};
-             work_->BltFast(1, 0, work_, &r, DDBLTFAST_NOCOLORKEY);
+         40 * 40, false},
+        {"BltFast of the surface onto itself, one pixel aside", self(1, 0, RECT{0, 0, kWorkW - 1, kWorkH}), 0, true},
+        {"self-move up and left", self(0, 0, RECT{3, 2, kWorkW, kWorkH}), 0, true},
+        {"self-move down and right", self(5, 7, RECT{0, 0, kWorkW - 5, kWorkH - 7}), 0, true},
+        {"self-move up and right", self(4, 10, RECT{0, 13, 40, 60}), 0, true},
+        {"self-move down and left, a small block", self(30, 41, RECT{33, 40, 60, 70}), 0, true},
+        {"Blt onto itself, clipped by the surface's edge",
+         [this] {
+             RECT d{-6, 50, kWorkW - 6, kWorkH + 50}, s{0, 0, kWorkW, kWorkH};
+             work_->Blt(&d, work_, &s, DDBLT_WAIT, nullptr);
          },
-         UINT64_MAX},
+         0, true},
+        {"pixels drawn, then the picture moved over them",
+         [this, dot, self] {
+             dot(10, 10);
+             dot(0, 50);  // outside the destination: stays where it was
+             self(1, 1, RECT{0, 0, kWorkW - 1, kWorkH - 1})();
+             dot(40, 40);
+         },
+         4, true},
+        {"a block moved, then moved back and again",
+         [self] {
+             self(0, 0, RECT{2, 0, kWorkW, kWorkH})();
+             self(2, 0, RECT{0, 0, kWorkW - 2, kWorkH})();
+             self(11, 9, RECT{10, 10, 50, 50})();
+         },
+         0, true},
+        {"Lock of a part, one pixel written, then the picture moved",
+         [this, self] {
+             RECT part{70, 30, 90, 40};
+             WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); }, &part);
+             self(0, 1, RECT{0, 0, kWorkW, kWorkH - 1})();
+         },
+         16 * 16, true},
+        {"Lock of a part, nothing written, then the picture moved",
+         [this, self] {
+             RECT part{70, 30, 90, 40};
+             WithLock(work_, [](const px::Buffer&) {}, &part);
+             self(1, 0, RECT{0, 0, kWorkW - 1, kWorkH})();
+         },
+         0, true},
+        {"the picture moved, then Lock, one pixel written",
+         [this, self] {
+             self(0, 1, RECT{0, 0, kWorkW, kWorkH - 1})();
+             WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); });
+         },
+         16 * 16, true},
         {"Lock, one pixel written",
          [this] {
              WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 77, 33, ~px::LoadNative(b, 77, 33)); });
          },
-         32 * 32},
-        {"Lock, nothing written", [this] { WithLock(work_, [](const px::Buffer&) {}); }, 0},
-        {"DC: SetPixel", [] {}, 32 * 32},  // drawn below
+         16 * 16, false},
+        {"Lock, nothing written", [this] { WithLock(work_, [](const px::Buffer&) {}); }, 0, false},
+        {"DC: SetPixel", [dot] { dot(64, 40); }, 1, false},
+        {"DC: forty pixels, as forty worms", [dot] {
+             for (int i = 0; i < 40; ++i) dot(i * 37 % kWorkW, i * 23 % kWorkH);
+         },
+         40, false},
         {"DC: FillRect and TextOut",
          [this] {
              WithDC(work_, [](HDC dc) {
@@ -169,14 +225,14 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
                  TextOutA(dc, 60, 5, "Zenthor", 7);
              });
          },
-         UINT64_MAX},
+         kAny, false},
         {"DC: a diagonal line", [this] {
              WithDC(work_, [](HDC dc) {
                  MoveToEx(dc, 3, 85, nullptr);
                  LineTo(dc, 40, 50);
              });
          },
-         UINT64_MAX},
+         38 * 36, false},
         {"DC: BitBlt from a bitmap", [this] {
              WithDC(work_, [](HDC dc) {
                  HDC memory = CreateCompatibleDC(dc);
@@ -189,22 +245,99 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
                  DeleteDC(memory);
              });
          },
-         32 * 32},
+         8 * 8, false},
     };
     for (const Row& row : rows) {
         Show();  // after the expose of the last check: the copy the next one builds on
-        const uint64_t before = Sent();
+        const uint64_t sentBefore = Sent(), movedBefore = Moved();
         row.write();
-        if (std::string(row.what) == "DC: SetPixel")
-            WithDC(work_, [](HDC dc) { SetPixel(dc, 64, 40, RGB(1, 2, 3)); });
         Show();
-        const uint64_t sent = Sent() - before;
+        const uint64_t sent = Sent() - sentBefore, moved = Moved() - movedBefore;
         EXPECT_LE(sent, row.maxSent) << row.what;
-        if (row.maxSent) {
-            EXPECT_GT(sent, 0u) << row.what;
+        if (row.moves) {
+            EXPECT_GT(moved, 0u) << row.what;
+        } else {
+            EXPECT_EQ(moved, 0u) << row.what;
+            if (row.maxSent) {
+                EXPECT_GT(sent, 0u) << row.what;
+            }
         }
         ExpectFullPicture(row.what);
     }
+}
+
+// Random writes of every kind, the picture presented after each few: the
+// host shows the whole picture every time.
+TEST_F(Present, RandomWritesAlwaysShowThePicture) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    auto randomRect = [&](int maxW, int maxH) {
+        const int w = 1 + next(maxW), h = 1 + next(maxH);
+        const int x = next(kWorkW - w + 1), y = next(kWorkH - h + 1);
+        return RECT{x, y, x + w, y + h};
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int writes = 1 + next(40);
+        for (int i = 0; i < writes; ++i) {
+            switch (next(6)) {
+            case 0:
+            case 1: {  // a self-move, often small, sometimes of nearly all
+                RECT r = next(3) ? randomRect(40, 40) : randomRect(kWorkW, kWorkH);
+                const int x = std::clamp<int>(r.left + next(7) - 3, 0, kWorkW - (r.right - r.left));
+                const int y = std::clamp<int>(r.top + next(7) - 3, 0, kWorkH - (r.bottom - r.top));
+                work_->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), work_, &r, DDBLTFAST_NOCOLORKEY);
+                break;
+            }
+            case 2: {  // a Blt onto itself, clipped by the edges
+                RECT s = randomRect(kWorkW, kWorkH);
+                RECT d = s;
+                const int dx = next(21) - 10, dy = next(21) - 10;
+                d.left += dx, d.right += dx, d.top += dy, d.bottom += dy;
+                work_->Blt(&d, work_, &s, DDBLT_WAIT, nullptr);
+                break;
+            }
+            case 3: {  // from the other surface
+                RECT r = randomRect(30, 30);
+                work_->BltFast(static_cast<DWORD>(next(kWorkW - 30)), static_cast<DWORD>(next(kWorkH - 30)), other_,
+                               &r, DDBLTFAST_NOCOLORKEY);
+                break;
+            }
+            case 4: {  // a Lock that writes a few pixels, or none
+                const int n = next(3);
+                const int v = next(1 << 20);
+                WithLock(work_, [&](const px::Buffer& b) {
+                    for (int k = 0; k < n; ++k) px::StoreNative(b, (v + k * 31) % kWorkW, (v / 7 + k) % kWorkH, v + k);
+                });
+                break;
+            }
+            default: {  // pixels and lines through the DC
+                const int x = next(kWorkW), y = next(kWorkH), x2 = next(kWorkW), y2 = next(kWorkH);
+                const COLORREF c = RGB(next(256), next(256), next(256));
+                WithDC(work_, [&](HDC dc) {
+                    SetPixel(dc, x, y, c);
+                    if (x2 % 4 == 0) {
+                        MoveToEx(dc, x, y, nullptr);
+                        LineTo(dc, x2, y2);
+                    }
+                });
+            }
+            }
+        }
+        Show();
+        const px::OwnedBuffer frame = host_->Frame(HostId());
+        int wrong = 0;
+        WithDC(work_, [&](HDC dc) {
+            for (int y = 0; y < kWorkH; ++y)
+                for (int x = 0; x < kWorkW; ++x)
+                    wrong += px::GetColorref(frame.view(), kAt.x + x, kAt.y + y) != GetPixel(dc, x, y);
+        });
+        ASSERT_EQ(wrong, 0) << "after step " << step;
+        if (step % 50 == 49) ExpectFullPicture("random writes");
+    }
+    EXPECT_GT(Moved(), 0u);
 }
 
 TEST_F(Present, AStillPictureSendsNothing) {
@@ -267,7 +400,10 @@ TEST(Damage, MarksBecomeFewRectangles) {
         {"nothing", {}, {}},
         {"everything, edges clipped", {{-5, -5, 700, 500}}, {{0, 0, 100, 70}}},
         {"one pixel: its tile, cut to what was marked", {{17, 33, 18, 34}}, {{17, 33, 18, 34}}},
-        {"scattered pixels stay apart", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{1, 1, 16, 16}, {80, 48, 91, 61}}},
+        {"scattered pixels stay apart, exactly", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{1, 1, 2, 2}, {90, 60, 91, 61}}},
+        {"touching and overlapping marks merge", {{1, 1, 2, 2}, {2, 1, 3, 2}, {5, 5, 9, 9}, {5, 6, 9, 10}, {6, 6, 7, 7}},
+         {{1, 1, 3, 2}, {5, 5, 9, 10}}},
+        {"an L stays two", {{0, 0, 30, 3}, {0, 3, 3, 30}}, {{0, 0, 30, 3}, {0, 3, 3, 30}}},
         {"a block over tile edges merges down", {{10, 10, 40, 40}}, {{10, 10, 40, 40}}},
         {"an L: the rows of another span stay apart", {{0, 0, 32, 16}, {0, 16, 16, 48}},
          {{0, 0, 32, 16}, {0, 16, 16, 48}}},
