@@ -118,31 +118,40 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             return false;
         }
         // The marks move with the pixels; outside the destination they stay.
+        // Only the destination's tiles change, and only marks in the
+        // source's tiles land there: the rest of the buffer is not visited.
         const host::Rect bounds{boundsLeft_, boundsTop_, boundsRight_, boundsBottom_};
-        scratch_ = tiles_;
-        const int bc0 = boundsLeft_ / kTile, bc1 = (boundsRight_ - 1) / kTile;
-        const int br0 = boundsTop_ / kTile, br1 = (boundsBottom_ - 1) / kTile;
-        for (int r = br0; r <= br1; ++r) {
-            for (int c = bc0; c <= bc1; ++c) {
+        const host::Rect source = Intersect(Shift(dest, -dx, -dy), bounds);
+        scratch_.clear();
+        int sc0 = 0, sc1 = -1, sr0 = 0, sr1 = -1;
+        if (!None(source)) {  // the source's tiles, before the destination's are cleared
+            sc0 = source.left / kTile, sc1 = (source.right - 1) / kTile;
+            sr0 = source.top / kTile, sr1 = (source.bottom - 1) / kTile;
+            for (int r = sr0; r <= sr1; ++r) {
+                const uint8_t* row = &tiles_[static_cast<size_t>(r) * columns_];
+                scratch_.insert(scratch_.end(), row + sc0, row + sc1 + 1);
+            }
+        }
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
                 const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
                                                   bounds);
                 if (tile.left >= dest.left && tile.top >= dest.top && tile.right <= dest.right &&
                     tile.bottom <= dest.bottom) {
-                    scratch_[static_cast<size_t>(r) * columns_ + c] = kClean;
+                    tiles_[static_cast<size_t>(r) * columns_ + c] = kClean;
                 }
             }
         }
-        for (int r = br0; r <= br1; ++r) {
-            for (int c = bc0; c <= bc1; ++c) {
-                const uint8_t s = tiles_[static_cast<size_t>(r) * columns_ + c];
+        for (int r = sr0, i = 0; r <= sr1; ++r) {
+            for (int c = sc0; c <= sc1; ++c, ++i) {
+                const uint8_t s = scratch_[static_cast<size_t>(i)];
                 if (!s) continue;
                 const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
                                                   bounds);
                 const host::Rect to = Intersect(Shift(tile, dx, dy), dest);
-                if (!None(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &scratch_);
+                if (!None(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
             }
         }
-        tiles_.swap(scratch_);
         const host::Rect moved = Intersect(Shift(bounds, dx, dy), dest);
         if (!None(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
         if (exactValid_) {
