@@ -12,13 +12,8 @@
 namespace host::sdl {
 namespace {
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
 bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
+
 
 bool g_attachFailed = false;
 int CatchAttachError(Display*, XErrorEvent*) {
@@ -27,31 +22,6 @@ int CatchAttachError(Display*, XErrorEvent*) {
 }
 
 }  // namespace
-
-Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area) {
-    const int k = at.scale;
-    return Intersect({at.offsetX + r.left * k, at.offsetY + r.top * k, at.offsetX + r.right * k,
-                      at.offsetY + r.bottom * k},
-                     area);
-}
-
-bool PlaceMove(const Move& m, const Placement& at, const Rect& area, WindowCopy* out) {
-    const int k = at.scale;
-    const Rect from{at.offsetX + m.from.left * k, at.offsetY + m.from.top * k, at.offsetX + m.from.right * k,
-                    at.offsetY + m.from.bottom * k};
-    const int dx = m.dx * k, dy = m.dy * k;
-    // What leaves the area is gone; what enters it from outside is not there to copy.
-    const Rect to = Intersect({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy}, area);
-    if (Empty(to)) {
-        *out = {};
-        return true;  // nothing of it shows
-    }
-    const Rect source{to.left - dx, to.top - dy, to.right - dx, to.bottom - dy};
-    const Rect inside = Intersect(source, area);
-    *out = {source.left, source.top, to.Width(), to.Height(), to.left, to.top};
-    return inside.left == source.left && inside.top == source.top && inside.right == source.right &&
-           inside.bottom == source.bottom;
-}
 
 struct XPresenter::Impl {
     Display* display = nullptr;
@@ -313,7 +283,7 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
     } else {
         for (int i = 0; i < moveCount; ++i) {
             const Move& m = moves[i];
-            WindowCopy c;
+            ScaledCopy c;
             if (win.unobscured && PlaceMove(m, at, area, &c)) {
                 if (c.w <= 0 || c.h <= 0) continue;
                 XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, static_cast<unsigned>(c.w),

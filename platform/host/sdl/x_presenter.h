@@ -13,21 +13,6 @@
 
 namespace host::sdl {
 
-// A move as the server carries it out: a w x h copy from (sx, sy) to
-// (dx, dy) in window pixels.
-struct WindowCopy {
-    int sx = 0, sy = 0, w = 0, h = 0, dx = 0, dy = 0;
-};
-
-// Scales a move (client pixels) by a placement and keeps it inside area (the
-// image's place in the window). True when the whole block can be copied so;
-// false when part of its source or destination lies outside: then what it
-// covers must come from the pixels.
-bool PlaceMove(const Move& m, const Placement& at, const Rect& area, WindowCopy* out);
-
-// The window rect a client rect covers once placed, clipped to area.
-Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area);
-
 class XPresenter {
 public:
     // Null when the display can't be opened.
