@@ -332,10 +332,11 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
 void XPresenter::Poll(uint32_t nowMs) {
     Impl& x = *x_;
     // Copies whose answer did not come with the next frame (the last frame
-    // before a still picture) are read once a little later.
+    // before a still picture) are read once a little later; later than the
+    // slowest effect's next frame, which reads them anyway.
     if (x.copiesUnanswered > 0) {
         if (x.lastSentMs == 0) x.lastSentMs = nowMs | 1;
-        if (nowMs - x.lastSentMs >= 30) {
+        if (nowMs - x.lastSentMs >= 100) {
             x.ReadEvents();
             x.lastSentMs = nowMs | 1;
         }
