@@ -14,7 +14,6 @@ namespace {
 
 bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
 
-
 bool g_attachFailed = false;
 int CatchAttachError(Display*, XErrorEvent*) {
     g_attachFailed = true;
@@ -46,7 +45,7 @@ struct XPresenter::Impl {
     bool busy = false;  // the server may still read the shared segment
 
     int copiesUnanswered = 0;  // each copy ends in a NoExpose or a last GraphicsExpose
-    uint32_t lastSentMs = 0;
+    uint32_t lastSentMs = 0;   // 0: a frame went out since Poll last looked
 
     std::vector<XRectangle> bars;
     std::vector<Rect> draw;   // the dirty rects and the moves that could not be copied
