@@ -17,6 +17,13 @@ int Bits(uint32_t m) {
     for (; m; m >>= 1) n += m & 1;
     return n;
 }
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
@@ -186,6 +193,31 @@ void FillOutside(const Target& t, const Placement& at, int srcW, int srcH) {
             std::memset(row + x1 * bpp, 0, (t.width - x1) * bpp);
         }
     }
+}
+
+Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area) {
+    const int k = at.scale;
+    return Intersect({at.offsetX + r.left * k, at.offsetY + r.top * k, at.offsetX + r.right * k,
+                      at.offsetY + r.bottom * k},
+                     area);
+}
+
+bool PlaceMove(const Move& m, const Placement& at, const Rect& area, ScaledCopy* out) {
+    const int k = at.scale;
+    const Rect from{at.offsetX + m.from.left * k, at.offsetY + m.from.top * k, at.offsetX + m.from.right * k,
+                    at.offsetY + m.from.bottom * k};
+    const int dx = m.dx * k, dy = m.dy * k;
+    // What leaves the area is gone; what enters it from outside is not there to copy.
+    const Rect to = Intersect({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy}, area);
+    if (Empty(to)) {
+        *out = {};
+        return true;  // nothing of it shows
+    }
+    const Rect source{to.left - dx, to.top - dy, to.right - dx, to.bottom - dy};
+    const Rect inside = Intersect(source, area);
+    *out = {source.left, source.top, to.Width(), to.Height(), to.left, to.top};
+    return inside.left == source.left && inside.top == source.top && inside.right == source.right &&
+           inside.bottom == source.bottom;
 }
 
 }  // namespace host

@@ -35,4 +35,19 @@ Rect Blit(const Target& target, const Placement& at, const px::Buffer& src, Rect
 // Fills the target black, except the image's place (the bars of full-screen).
 void FillOutside(const Target& target, const Placement& at, int srcW, int srcH);
 
+// A move as the target carries it out: a w x h copy from (sx, sy) to
+// (dx, dy) in target pixels.
+struct ScaledCopy {
+    int sx = 0, sy = 0, w = 0, h = 0, dx = 0, dy = 0;
+};
+
+// Scales a move (client pixels) by a placement and keeps it inside area (the
+// image's place in the target). True when the whole block can be copied so;
+// false when part of its source or destination lies outside: then what it
+// covers must come from the pixels.
+bool PlaceMove(const Move& m, const Placement& at, const Rect& area, ScaledCopy* out);
+
+// The target rect a source rect covers once placed, clipped to area.
+Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area);
+
 }  // namespace host

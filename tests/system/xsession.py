@@ -100,9 +100,10 @@ def describe(rgb):
 
 
 class XSession:
-    def __init__(self, width=1024, height=768, depth=24, picture=True, window_manager=True):
+    def __init__(self, width=1024, height=768, depth=24, picture=True, window_manager=True, server_args=()):
         self.width, self.height, self.depth, self.picture = width, height, depth, picture
         self.window_manager = window_manager
+        self.server_args = list(server_args)  # e.g. ["-extension", "MIT-SHM"]: a server without it
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zenthor-system-")
         self.display = None
@@ -161,7 +162,7 @@ class XSession:
         log = open(os.path.join(self.tmp, "xvfb.log"), "wb")
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx%d" % (self.width, self.height, self.depth),
-             "-noreset", "-nolisten", "tcp"],
+             "-noreset", "-nolisten", "tcp"] + self.server_args,
             pass_fds=(wfd,), stdout=log, stderr=log, start_new_session=True)
         self.procs.append(server)
         os.close(wfd)

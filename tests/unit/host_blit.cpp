@@ -207,3 +207,46 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
 }
 
 }  // namespace
+
+// A move in client pixels, as the window carries it out: scaled, and copied
+// only when all of its source and what shows of its destination lie in the
+// image's place.
+TEST(HostBlit, PlaceMoveScalesAndKeepsInsideTheImage) {
+    const Placement at{2, 320, 60};                 // 640 x 480 at scale 2 on 1920 x 1080
+    const Rect area{320, 60, 320 + 1280, 60 + 960};  // the image's place
+    struct Row {
+        host::Move m;
+        bool whole;
+        host::ScaledCopy c;
+        const char* why;
+    } rows[] = {
+        {{{101, 37, 610, 450}, -1, 0}, true, {522, 134, 1018, 826, 520, 134}, "the picture one pixel left"},
+        {{{100, 37, 608, 450}, 2, 0}, true, {520, 134, 1016, 826, 524, 134}, "two pixels right"},
+        {{{0, 0, 640, 40}, 1, 0}, true, {320, 60, 1278, 80, 322, 60}, "a band whose end leaves the image"},
+        {{{-2, 0, 10, 10}, 1, 0}, false, {318, 60, 22, 20, 320, 60}, "a source that reaches into a bar"},
+        {{{0, 0, 10, 10}, 0, -20}, true, {}, "nothing of it lands in the image"},
+        {{{5, 5, 6, 6}, 3, 4}, true, {330, 70, 2, 2, 336, 78}, "one pixel"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        host::ScaledCopy c;
+        EXPECT_EQ(host::PlaceMove(r.m, at, area, &c), r.whole);
+        EXPECT_EQ(c.sx, r.c.sx);
+        EXPECT_EQ(c.sy, r.c.sy);
+        EXPECT_EQ(c.w, r.c.w);
+        EXPECT_EQ(c.h, r.c.h);
+        EXPECT_EQ(c.dx, r.c.dx);
+        EXPECT_EQ(c.dy, r.c.dy);
+    }
+}
+
+TEST(HostBlit, PlaceRectScalesAndClips) {
+    const Placement at{2, -20, 10};
+    const Rect r = host::PlaceRect({0, 0, 640, 480}, at, {0, 0, 1200, 900});
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.right, 1200);
+    EXPECT_EQ(r.bottom, 900);
+    const Rect none = host::PlaceRect({700, 0, 710, 10}, at, {0, 0, 1200, 900});
+    EXPECT_TRUE(none.Width() <= 0 || none.Height() <= 0);
+}

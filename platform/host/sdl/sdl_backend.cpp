@@ -15,6 +15,7 @@
 #include "../blit.h"
 #include "desktop_x11.h"
 #include "keys.h"
+#include "x_presenter.h"
 
 namespace host::sdl {
 namespace {
@@ -33,6 +34,16 @@ int DraggedEdge(const Rect& before, const Rect& after) {
     return 6;
 }
 
+// The X window behind an SDL window, known to the server (SDL's connection
+// flushed) so that our own connection can use it at once.
+unsigned long XWindowOf(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    XSync(info.info.x11.display, False);
+    return info.info.x11.window;
+}
+
 struct HostWindow {
     SDL_Window* sdl = nullptr;
     Rect client;  // where the layer wants the client area (screen coordinates)
@@ -44,19 +55,23 @@ struct HostWindow {
     bool enabled = true;
     int imageWidth = 0, imageHeight = 0;  // what full-screen shows
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
-    bool repaint = true;                  // the window surface is new: draw everything
+    bool repaint = true;                  // what the window shows is lost: draw everything
     bool exposeSent = false;              // the layer was asked for everything
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
-    SDL_Surface* surface = nullptr;       // the one last drawn into
-    int drawnWidth = 0, drawnHeight = 0;  // its size
+    unsigned long xid = 0;                // the X window we draw into
+    int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
 };
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(std::unique_ptr<X11Desktop> desktop, Display* sdlDisplay)
-        : desktop_(std::move(desktop)), sdlDisplay_(sdlDisplay) {}
+    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<XPresenter> presenter, Display* sdlDisplay)
+        : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay) {}
     ~SdlBackend() override {
-        for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+        for (auto& [id, w] : windows_) {
+            presenter_->Remove(w.xid);
+            SDL_DestroyWindow(w.sdl);
+        }
+        presenter_.reset();
         SDL_Quit();
     }
 
@@ -78,6 +93,9 @@ public:
         w.sdl = sdl;
         w.client = desc.client;
         w.decorated = desc.decorated;
+        w.xid = XidOf(sdl);
+        // Still unmapped: the presenter hears of every change of its visibility.
+        if (w.xid) presenter_->Add(w.xid);
         bySdlId_[SDL_GetWindowID(sdl)] = id;
         if (desc.visible) Show(id, true);
         return id;
@@ -87,6 +105,7 @@ public:
         HostWindow* w = Find(id);
         if (!w) return;
         bySdlId_.erase(SDL_GetWindowID(w->sdl));
+        presenter_->Remove(w->xid);
         SDL_DestroyWindow(w->sdl);
         windows_.erase(id);
     }
@@ -158,10 +177,7 @@ public:
 
     void SetIcon(WindowId id, const IconImage* images, int count) override {
         HostWindow* w = Find(id);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (w && SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11)
-            desktop_->SetIcon(info.info.x11.window, images, count);
+        if (w && w->xid) desktop_->SetIcon(w->xid, images, count);
     }
 
     void SetEnabled(WindowId id, bool enabled) override {
@@ -201,8 +217,8 @@ public:
         w->repaint = true;
     }
 
-    // Straight from the layer's pixels into the window surface: no copy of
-    // our own. What a repaint needs the layer sends again (Exposed).
+    // Straight from the layer's pixels into the window: no copy of our own.
+    // What a repaint needs the layer sends again (Exposed).
     void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
                  int moveCount) override {
         HostWindow* w = Find(id);
@@ -212,17 +228,7 @@ public:
             w->pixelsHeight = pixels.height;
             w->repaint = true;
         }
-        if (dirty && moveCount > 0) {
-            // The window surface is redrawn where blocks moved to.
-            drawn_.assign(dirty, dirty + dirtyCount);
-            for (int i = 0; i < moveCount; ++i) {
-                const Move& m = moves[i];
-                drawn_.push_back({m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy});
-            }
-            dirty = drawn_.data();
-            dirtyCount = static_cast<int>(drawn_.size());
-        }
-        Draw(*w, pixels, dirty, dirty ? dirtyCount : 0);
+        Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
     }
 
     bool PollEvent(Event* event) override {
@@ -299,49 +305,23 @@ private:
         SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
     }
 
-    Target TargetOf(SDL_Surface* s) {
-        Target t;
-        t.bits = static_cast<uint8_t*>(s->pixels);
-        t.pitch = s->pitch;
-        t.width = s->w;
-        t.height = s->h;
-        t.bytesPerPixel = s->format->BytesPerPixel;
-        t.rMask = s->format->Rmask;
-        t.gMask = s->format->Gmask;
-        t.bMask = s->format->Bmask;
-        return t;
-    }
+    static unsigned long XidOf(SDL_Window* sdl) { return XWindowOf(sdl); }
 
-    // Converts (and in full-screen scales) the given rects of the layer's
-    // pixels into the window surface and shows them; no rects, or a new
-    // surface: everything.
-    void Draw(HostWindow& w, const px::Buffer& src, const Rect* rects, int count) {
-        if (!w.visible || w.minimized) return;
-        SDL_Surface* s = SDL_GetWindowSurface(w.sdl);
-        if (!s) return;
-        bool all = w.repaint || s != w.surface || s->w != w.drawnWidth || s->h != w.drawnHeight || !rects;
-        Rect whole{0, 0, src.width, src.height};
-        if (all) rects = &whole, count = 1;
+    // Shows the given rects of the layer's pixels (converted, and in
+    // full-screen scaled) after the moves; no rects, or a window of another
+    // size or that lost its pixels: everything.
+    void Draw(HostWindow& w, const px::Buffer& src, const Rect* rects, int count, const Move* moves, int moveCount) {
+        if (!w.visible || w.minimized || !w.xid) return;
+        int sw = 0, sh = 0;
+        SDL_GetWindowSize(w.sdl, &sw, &sh);
+        if (sw <= 0 || sh <= 0) return;
+        const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
         Placement at;
         if (w.fullscreen) at = Fit(w.imageWidth > 0 ? w.imageWidth : src.width,
-                                   w.imageHeight > 0 ? w.imageHeight : src.height, s->w, s->h);
-        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-        Target t = TargetOf(s);
-        if (all) FillOutside(t, at, src.width, src.height);
-        shown_.clear();
-        for (int i = 0; i < count; ++i) {
-            Rect r = Blit(t, at, src, rects[i]);
-            if (r.Width() > 0 && r.Height() > 0) shown_.push_back({r.left, r.top, r.Width(), r.Height()});
-        }
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        if (all) {
-            SDL_UpdateWindowSurface(w.sdl);
-        } else if (!shown_.empty()) {
-            SDL_UpdateWindowSurfaceRects(w.sdl, shown_.data(), static_cast<int>(shown_.size()));
-        }
-        w.surface = s;
-        w.drawnWidth = s->w;
-        w.drawnHeight = s->h;
+                                   w.imageHeight > 0 ? w.imageHeight : src.height, sw, sh);
+        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+        w.drawnWidth = sw;
+        w.drawnHeight = sh;
         w.repaint = false;
         w.exposeSent = false;
     }
@@ -362,8 +342,8 @@ private:
         queue_.push_back(e);
     }
 
-    // Takes every notice SDL and the X server have, so that a lost window
-    // surface is known before the next Present.
+    // Takes every notice SDL and the X server have, so that a window that
+    // lost its pixels is known before the next Present.
     void Pump() {
         const uint32_t now = NowMs();
         if (now - lastPump_ >= kPumpAtLeastEveryMs || !NothingWaiting()) {
@@ -372,6 +352,9 @@ private:
             while (SDL_PollEvent(&e)) Translate(e);
             if (desktop_->PollChanged()) DisplayChanged();
         }
+        presenter_->Poll(now);
+        for (auto& [id, w] : windows_)
+            if (presenter_->TakeLost(w.xid)) w.repaint = true;
         AskForRepaints();
     }
 
@@ -468,13 +451,8 @@ private:
         out.window = id;
         switch (e.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-            // The window surface still holds the pixels: show it again;
-            // a new one is drawn when the layer sends everything.
-            if (w.surface && !w.repaint && SDL_GetWindowSurface(w.sdl) == w.surface) {
-                SDL_UpdateWindowSurface(w.sdl);
-            } else {
-                w.repaint = true;
-            }
+            // We keep no copy of what the window showed: the layer sends it again.
+            w.repaint = true;
             return;
         // Judged by state, not by counting requests: a notice that matches
         // what the layer already did is no news.
@@ -544,30 +522,31 @@ private:
     }
 
     std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<XPresenter> presenter_;
     Display* sdlDisplay_;  // SDL's own connection
     uint32_t lastPump_ = 0;
     std::map<WindowId, HostWindow> windows_;
     std::map<Uint32, WindowId> bySdlId_;
     WindowId nextId_ = 1;
     std::deque<Event> queue_;
-    std::vector<SDL_Rect> shown_;  // kept between frames: a frame allocates nothing
-    std::vector<Rect> drawn_;      // the dirty rects and where blocks moved to
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A display whose windows SDL can give no direct-colour surface (X depths 8
-// and 30) could show nothing at all: that is a failure of the start, said now.
-bool CanShowPixels(int depth, Display** sdlDisplay) {
+// A display whose windows have no direct colour at 16, 24 or 32 bits (X
+// depths 8 and 30) could show nothing at all: that is a failure of the
+// start, said now. SDL's own connection is learnt on the way.
+bool CanShowPixels(XPresenter& presenter, int depth, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    const unsigned long xid = probe ? XWindowOf(probe) : 0;
+    const bool x11 = xid != 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    *sdlDisplay = probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11
-                      ? info.info.x11.display : nullptr;
-    SDL_Surface* s = probe ? SDL_GetWindowSurface(probe) : nullptr;
-    const bool ok = s && !SDL_ISPIXELFORMAT_INDEXED(s->format->format) && s->format->BytesPerPixel >= 2;
+    *sdlDisplay = x11 && SDL_GetWindowWMInfo(probe, &info) ? info.info.x11.display : nullptr;
+    int windowDepth = depth;
+    const bool ok = x11 && presenter.CanShow(xid, &windowDepth);
     if (!ok)
-        std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", depth,
-                     s ? "it has no direct colour" : SDL_GetError());
+        std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", windowDepth,
+                     x11 ? "it has no direct colour" : probe ? "not an X window" : SDL_GetError());
     if (probe) SDL_DestroyWindow(probe);
     return ok;
 }
@@ -582,8 +561,9 @@ std::unique_ptr<host::Backend> CreateBackend() {
         std::fprintf(stderr, "zenthor: %s (DISPLAY=%s)\n", error, name ? name : "unset");
         return nullptr;
     }
-    // The desktop is X's, so the windows are too; the window surface (shared
-    // memory images) is far cheaper than a renderer on a software X server.
+    // The desktop is X's, so the windows are too; SDL keeps them and their
+    // events, we draw into them (shared memory images and copies within the
+    // window are far cheaper than a renderer on a software X server).
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -597,12 +577,19 @@ std::unique_ptr<host::Backend> CreateBackend() {
     }
     X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
-    Display* sdlDisplay = nullptr;
-    if (!CanShowPixels(desktop->Depth(), &sdlDisplay)) {
+    std::unique_ptr<XPresenter> presenter = XPresenter::Open();
+    if (!presenter) {
+        std::fprintf(stderr, "zenthor: cannot open the X display\n");
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlBackend>(std::move(desktop), sdlDisplay);
+    Display* sdlDisplay = nullptr;
+    if (!CanShowPixels(*presenter, desktop->Depth(), &sdlDisplay)) {
+        presenter.reset();
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>(std::move(desktop), std::move(presenter), sdlDisplay);
 }
 
 }  // namespace host::sdl

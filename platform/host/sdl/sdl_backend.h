@@ -1,5 +1,5 @@
-// sdl/: the real display. Host windows are SDL2 windows presented through
-// their window surface (no GPU renderer, no vsync); the desktop is read from
+// sdl/: the real display. Host windows are SDL2 windows that our own X
+// presenter draws into (no GPU renderer, no vsync); the desktop is read from
 // the X server's root window with Xlib (MIT-SHM when the server has it).
 // Only this folder sees SDL or Xlib.
 #pragma once

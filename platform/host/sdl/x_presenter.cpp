@@ -1,0 +1,357 @@
+#include "x_presenter.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace host::sdl {
+namespace {
+
+bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
+
+bool g_attachFailed = false;
+int CatchAttachError(Display*, XErrorEvent*) {
+    g_attachFailed = true;
+    return 0;
+}
+
+}  // namespace
+
+struct XPresenter::Impl {
+    Display* display = nullptr;
+    bool shmAvailable = false;
+    int completionType = -1;
+
+    struct Win {
+        GC gc = nullptr;
+        Visual* visual = nullptr;
+        int depth = 0;
+        bool unobscured = false;  // no copy is safe until the server says so
+        bool lost = false;
+    };
+    std::map<Window, Win> windows;
+
+    // The staging image: what a frame sends is converted into it first.
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool shared = false;
+    Visual* imageVisual = nullptr;
+    int imageDepth = 0;
+    bool busy = false;  // the server may still read the shared segment
+
+    int copiesUnanswered = 0;  // each copy ends in a NoExpose or a last GraphicsExpose
+    uint32_t lastSentMs = 0;   // 0: a frame went out since Poll last looked
+
+    std::vector<XRectangle> bars;
+    std::vector<Rect> draw;   // the dirty rects and the moves that could not be copied
+    std::vector<Rect> shown;  // staging rects to put
+
+    void Handle(const XEvent& e) {
+        if (e.type == completionType) {
+            busy = false;
+            return;
+        }
+        switch (e.type) {
+        case VisibilityNotify: {
+            auto it = windows.find(e.xvisibility.window);
+            if (it != windows.end()) it->second.unobscured = e.xvisibility.state == VisibilityUnobscured;
+            return;
+        }
+        case GraphicsExpose: {
+            auto it = windows.find(e.xgraphicsexpose.drawable);
+            if (it != windows.end()) it->second.lost = true;
+            if (e.xgraphicsexpose.count == 0 && copiesUnanswered > 0) --copiesUnanswered;
+            return;
+        }
+        case NoExpose:
+            if (copiesUnanswered > 0) --copiesUnanswered;
+            return;
+        default: return;
+        }
+    }
+
+    void TakeQueued() {
+        while (XEventsQueued(display, QueuedAlready) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            Handle(e);
+        }
+    }
+    // What the socket has (one read) and what the connection holds.
+    void ReadEvents() {
+        if (XEventsQueued(display, QueuedAfterReading) > 0) TakeQueued();
+    }
+
+    // The staging image is written again only once the server read the last
+    // frame's (long done, normally: its notice came with the last read).
+    void WaitIdle() {
+        while (busy) {
+            XEvent e;
+            XNextEvent(display, &e);
+            Handle(e);
+        }
+    }
+
+    void FreeImage() {
+        if (!image) return;
+        WaitIdle();
+        if (shared) {
+            XShmDetach(display, &shm);
+            XDestroyImage(image);  // the XImage only: its data is the segment
+            shmdt(shm.shmaddr);
+        } else {
+            XDestroyImage(image);  // and its memory
+        }
+        image = nullptr;
+    }
+
+    XImage* SharedImage(Visual* visual, int depth, int w, int h) {
+        XImage* im = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (!im) return nullptr;
+        shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(im->bytes_per_line) * im->height, IPC_CREAT | 0600);
+        if (shm.shmid < 0) {
+            XDestroyImage(im);
+            return nullptr;
+        }
+        shm.shmaddr = im->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        shm.readOnly = True;
+        // A server on another machine refuses the attach, and says so only
+        // asynchronously: one round trip, once per image.
+        XSync(display, False);
+        g_attachFailed = false;
+        int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchAttachError);
+        const bool ok = im->data != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm);
+        XSync(display, False);
+        XSetErrorHandler(old);
+        shmctl(shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+        if (!ok || g_attachFailed) {
+            if (im->data != reinterpret_cast<char*>(-1)) shmdt(im->data);
+            im->data = nullptr;
+            XDestroyImage(im);
+            return nullptr;
+        }
+        return im;
+    }
+
+    // A staging image of at least w x h in the window's format.
+    bool EnsureImage(const Win& win, int w, int h) {
+        if (image && imageVisual == win.visual && imageDepth == win.depth && image->width >= w && image->height >= h)
+            return true;
+        if (image && imageVisual == win.visual && imageDepth == win.depth) {
+            w = std::max(w, image->width);
+            h = std::max(h, image->height);
+        }
+        FreeImage();
+        if (shmAvailable) {
+            image = SharedImage(win.visual, win.depth, w, h);
+            shared = image != nullptr;
+            if (!image) shmAvailable = false;  // and from now on ordinary memory
+        }
+        if (!image) {
+            image = XCreateImage(display, win.visual, static_cast<unsigned>(win.depth), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+            if (!image) return false;
+            image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), h));
+            if (!image->data) {
+                XDestroyImage(image);
+                image = nullptr;
+                return false;
+            }
+        }
+        imageVisual = win.visual;
+        imageDepth = win.depth;
+        return true;
+    }
+
+    Target TargetOf(const XImage& im, const Rect& area) const {
+        Target t;
+        t.bits = reinterpret_cast<uint8_t*>(im.data);
+        t.pitch = im.bytes_per_line;
+        t.width = area.Width();
+        t.height = area.Height();
+        t.bytesPerPixel = im.bits_per_pixel / 8;
+        t.rMask = static_cast<uint32_t>(im.red_mask);
+        t.gMask = static_cast<uint32_t>(im.green_mask);
+        t.bMask = static_cast<uint32_t>(im.blue_mask);
+        return t;
+    }
+};
+
+std::unique_ptr<XPresenter> XPresenter::Open() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    std::unique_ptr<XPresenter> p(new XPresenter);
+    p->x_ = std::make_unique<Impl>();
+    p->x_->display = display;
+    p->x_->shmAvailable = XShmQueryExtension(display);
+    if (p->x_->shmAvailable) p->x_->completionType = XShmGetEventBase(display) + ShmCompletion;
+    return p;
+}
+
+XPresenter::~XPresenter() {
+    if (!x_ || !x_->display) return;
+    for (auto& [window, win] : x_->windows) XFreeGC(x_->display, win.gc);
+    x_->FreeImage();
+    XCloseDisplay(x_->display);
+}
+
+bool XPresenter::CanShow(unsigned long window, int* depth) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_->display, window, &a) || !a.visual) return false;
+    *depth = a.depth;
+    // SDL may pick a DirectColor visual, whose colour map it keeps linear.
+    const bool direct = a.visual->c_class == TrueColor || a.visual->c_class == DirectColor;
+    if (!direct || (a.depth != 16 && a.depth != 24 && a.depth != 32)) return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(x_->display, &count);
+    bool ok = false;
+    for (int i = 0; i < count; ++i) {
+        const int bpp = formats[i].bits_per_pixel;
+        if (formats[i].depth == a.depth) ok = bpp == 16 || bpp == 24 || bpp == 32;
+    }
+    if (formats) XFree(formats);
+    return ok && ImageByteOrder(x_->display) == LSBFirst;
+}
+
+void XPresenter::Add(unsigned long window) {
+    Impl& x = *x_;
+    if (x.windows.count(window)) return;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x.display, window, &a)) return;
+    Impl::Win win;
+    win.visual = a.visual;
+    win.depth = a.depth;
+    XGCValues values;
+    values.graphics_exposures = True;
+    values.foreground = 0;  // black, in any direct-colour visual
+    win.gc = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
+    // Event masks are per client: this leaves SDL's own selection alone.
+    XSelectInput(x.display, window, VisibilityChangeMask);
+    XFlush(x.display);
+    x.windows[window] = win;
+}
+
+void XPresenter::Remove(unsigned long window) {
+    Impl& x = *x_;
+    auto it = x.windows.find(window);
+    if (it == x.windows.end()) return;
+    XFreeGC(x.display, it->second.gc);
+    x.windows.erase(it);
+    // Everything sent to the window is done before another connection destroys it.
+    XSync(x.display, False);
+    x.copiesUnanswered = 0;
+    x.busy = false;
+}
+
+void XPresenter::Present(unsigned long window, int width, int height, const Placement& at, const px::Buffer& src,
+                         const Rect* dirty, int dirtyCount, const Move* moves, int moveCount) {
+    Impl& x = *x_;
+    auto it = x.windows.find(window);
+    if (it == x.windows.end() || width <= 0 || height <= 0) return;
+    x.ReadEvents();
+    Impl::Win& win = it->second;
+    const Rect windowRect{0, 0, width, height};
+    const Rect area = PlaceRect({0, 0, src.width, src.height}, at, windowRect);
+
+    x.draw.clear();
+    if (!dirty) {
+        // Black around the image.
+        x.bars.clear();
+        auto bar = [&](int l, int t, int r, int b) {
+            if (r > l && b > t)
+                x.bars.push_back({static_cast<short>(l), static_cast<short>(t), static_cast<unsigned short>(r - l),
+                                  static_cast<unsigned short>(b - t)});
+        };
+        if (Empty(area)) {
+            bar(0, 0, width, height);
+        } else {
+            bar(0, 0, width, area.top);
+            bar(0, area.bottom, width, height);
+            bar(0, area.top, area.left, area.bottom);
+            bar(area.right, area.top, width, area.bottom);
+        }
+        if (!x.bars.empty())
+            XFillRectangles(x.display, window, win.gc, x.bars.data(), static_cast<int>(x.bars.size()));
+        x.draw.push_back({0, 0, src.width, src.height});
+    } else {
+        // Once one move is drawn rather than copied, a later one might copy
+        // what it should have left: those are drawn too.
+        bool copying = win.unobscured;
+        for (int i = 0; i < moveCount; ++i) {
+            const Move& m = moves[i];
+            ScaledCopy c;
+            copying = copying && PlaceMove(m, at, area, &c);
+            if (copying) {
+                if (c.w <= 0 || c.h <= 0) continue;
+                XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, static_cast<unsigned>(c.w),
+                          static_cast<unsigned>(c.h), c.dx, c.dy);
+                ++x.copiesUnanswered;
+            } else {
+                // Not all of it is there to copy: drawn where it went.
+                x.draw.push_back({m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy});
+            }
+        }
+        x.draw.insert(x.draw.end(), dirty, dirty + dirtyCount);
+    }
+
+    if (!x.draw.empty() && !Empty(area)) {
+        x.WaitIdle();
+        if (x.EnsureImage(win, area.Width(), area.Height())) {
+            const Target t = x.TargetOf(*x.image, area);
+            Placement p = at;
+            p.offsetX -= area.left;
+            p.offsetY -= area.top;
+            x.shown.clear();
+            for (const Rect& r : x.draw) {
+                const Rect s = Blit(t, p, src, r);
+                if (!Empty(s)) x.shown.push_back(s);
+            }
+            for (size_t i = 0; i < x.shown.size(); ++i) {
+                const Rect& s = x.shown[i];
+                const unsigned w = static_cast<unsigned>(s.Width()), h = static_cast<unsigned>(s.Height());
+                if (x.shared) {
+                    // Only the last of a frame asks for word that the segment is free again.
+                    const bool last = i + 1 == x.shown.size();
+                    XShmPutImage(x.display, window, win.gc, x.image, s.left, s.top, s.left + area.left,
+                                 s.top + area.top, w, h, last ? True : False);
+                    if (last) x.busy = true;
+                } else {
+                    XPutImage(x.display, window, win.gc, x.image, s.left, s.top, s.left + area.left,
+                              s.top + area.top, w, h);
+                }
+            }
+        }
+    }
+    XFlush(x.display);
+    x.lastSentMs = 0;
+}
+
+void XPresenter::Poll(uint32_t nowMs) {
+    Impl& x = *x_;
+    // Copies whose answer did not come with the next frame (the last frame
+    // before a still picture) are read once a little later; later than the
+    // slowest effect's next frame, which reads them anyway.
+    if (x.copiesUnanswered > 0) {
+        if (x.lastSentMs == 0) x.lastSentMs = nowMs | 1;
+        if (nowMs - x.lastSentMs >= 100) {
+            x.ReadEvents();
+            x.lastSentMs = nowMs | 1;
+        }
+    }
+    x.TakeQueued();
+}
+
+bool XPresenter::TakeLost(unsigned long window) {
+    auto it = x_->windows.find(window);
+    if (it == x_->windows.end() || !it->second.lost) return false;
+    it->second.lost = false;
+    return true;
+}
+
+}  // namespace host::sdl

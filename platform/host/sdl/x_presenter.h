@@ -1,0 +1,50 @@
+// Puts the layer's pixels into X windows over a connection of our own:
+// only the rects that changed are converted (and scaled) into a small
+// staging image and sent; blocks that moved are copied by the server within
+// the window. No round trip a frame: one flush at its end.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "../blit.h"
+
+namespace host::sdl {
+
+class XPresenter {
+public:
+    // Null when the display can't be opened.
+    static std::unique_ptr<XPresenter> Open();
+    ~XPresenter();
+
+    // Whether a window can show pixels (direct colour at depth 16, 24 or 32);
+    // its depth in *depth either way.
+    bool CanShow(unsigned long window, int* depth);
+
+    // Starts and ends presenting into a window (before it is first mapped,
+    // so that its visibility is known from the start; before it is destroyed).
+    void Add(unsigned long window);
+    void Remove(unsigned long window);
+
+    // One frame into a window of width x height: the moves first, then the
+    // dirty rects from src, placed by at. Null dirty: everything, with
+    // black around the image.
+    void Present(unsigned long window, int width, int height, const Placement& at, const px::Buffer& src,
+                 const Rect* dirty, int dirtyCount, const Move* moves, int moveCount);
+
+    // Takes the server's notices where that costs nothing, or where copies
+    // sent a while ago still wait for their answer.
+    void Poll(uint32_t nowMs);
+    // True (once) when some copy into the window could not be done: the
+    // window needs everything again.
+    bool TakeLost(unsigned long window);
+
+private:
+    XPresenter() = default;
+    struct Impl;
+    std::unique_ptr<Impl> x_;
+};
+
+}  // namespace host::sdl
