@@ -52,21 +52,27 @@ void BM_PresentStill(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentStill)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-// Five worms' pixels: each dirties a tile or a few.
-void BM_PresentFewPixels(benchmark::State& state) {
+// Worms' pixels, single ones through the DC: five, as Worm starts, and
+// forty, once all its worms crawl.
+void BM_PresentWormPixels(benchmark::State& state) {
     Scene s(static_cast<int>(state.range(0)));
     if (!s.ok) return state.SkipWithError("no display");
+    const int worms = static_cast<int>(state.range(1));
     int n = 0;
     for (auto _ : state) {
         HDC dc = nullptr;
         s.app->workSurface->GetDC(&dc);
-        for (int i = 0; i < 5; ++i) SetPixel(dc, (n * 7 + i * 97) % PICTURE_WIDTH, (n * 3 + i * 71) % PICTURE_HEIGHT, RGB(n, i, 9));
+        for (int i = 0; i < worms; ++i)
+            SetPixel(dc, (n * 7 + i * 97) % PICTURE_WIDTH, (n * 3 + i * 71) % PICTURE_HEIGHT, RGB(n, i, 9));
         s.app->workSurface->ReleaseDC(dc);
         s.manager->Present();
         ++n;
     }
 }
-BENCHMARK(BM_PresentFewPixels)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWormPixels)
+    ->ArgsProduct({{24, 32, 16}, {5, 40}})
+    ->ArgNames({"bits", "worms"})
+    ->Unit(benchmark::kMicrosecond);
 
 // Every pixel changes, written through a Lock (not a move).
 void BM_PresentEveryPixel(benchmark::State& state) {
@@ -103,23 +109,6 @@ void BM_PresentStressFrame(benchmark::State& state) {
                             ((state.range(0) + 7) / 8));
 }
 BENCHMARK(BM_PresentStressFrame)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
-
-// Worm's frame at forty worms: forty single pixels through the DC.
-void BM_PresentWormFrame(benchmark::State& state) {
-    Scene s(static_cast<int>(state.range(0)));
-    if (!s.ok) return state.SkipWithError("no display");
-    int n = 0;
-    for (auto _ : state) {
-        HDC dc = nullptr;
-        s.app->workSurface->GetDC(&dc);
-        for (int i = 0; i < 40; ++i)
-            SetPixel(dc, (n + i * 53) % PICTURE_WIDTH, (n / 3 + i * 41) % PICTURE_HEIGHT, RGB(n, i, 9));
-        s.app->workSurface->ReleaseDC(dc);
-        s.manager->Present();
-        ++n;
-    }
-}
-BENCHMARK(BM_PresentWormFrame)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // The reference, a memcpy of what a frame must write, is MemcpyTargetBytes
 // (host_blit_bench.cpp) in the same binary.
