@@ -170,7 +170,7 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
          },
          0, true},
         {"pixels drawn, then the picture moved over them",
-         [this, dot, self] {
+         [dot, self] {
              dot(10, 10);
              dot(0, 50);  // outside the destination: stays where it was
              self(1, 1, RECT{0, 0, kWorkW - 1, kWorkH - 1})();
