@@ -289,8 +289,22 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
             copying = copying && PlaceMove(m, at, area, &c);
             if (copying) {
                 if (c.w <= 0 || c.h <= 0) continue;
-                XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, static_cast<unsigned>(c.w),
-                          static_cast<unsigned>(c.h), c.dx, c.dy);
+                const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
+                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top) {
+                    // To the right along the same rows the server copies
+                    // backwards, slower than two forward copies by way of
+                    // the row above. That row is drawn again, and the moves
+                    // after this one are drawn rather than copied, since
+                    // they might read it.
+                    XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
+                    XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
+                    x.copiesUnanswered += 2;
+                    const int above = (c.dy - 1 - at.offsetY) / at.scale;
+                    x.draw.push_back({0, above, src.width, above + 1});
+                    copying = false;
+                    continue;
+                }
+                XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy);
                 ++x.copiesUnanswered;
             } else {
                 // Not all of it is there to copy: drawn where it went.
