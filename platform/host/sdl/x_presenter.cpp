@@ -13,6 +13,9 @@ namespace host::sdl {
 namespace {
 
 bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
+Rect Intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 bool g_attachFailed = false;
 int CatchAttachError(Display*, XErrorEvent*) {
@@ -283,25 +286,26 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
         // Once one move is drawn rather than copied, a later one might copy
         // what it should have left: those are drawn too.
         bool copying = win.unobscured;
+        Rect spoilt{};  // the row a move to the right passed through
         for (int i = 0; i < moveCount; ++i) {
             const Move& m = moves[i];
             ScaledCopy c;
-            copying = copying && PlaceMove(m, at, area, &c);
+            copying = copying && PlaceMove(m, at, area, &c) &&
+                      Empty(Intersect(Rect{c.sx, c.sy, c.sx + c.w, c.sy + c.h}, spoilt));
             if (copying) {
                 if (c.w <= 0 || c.h <= 0) continue;
                 const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
-                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top) {
+                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && Empty(spoilt)) {
                     // To the right along the same rows the server copies
                     // backwards, slower than two forward copies by way of
-                    // the row above. That row is drawn again, and the moves
-                    // after this one are drawn rather than copied, since
-                    // they might read it.
+                    // the row above. That row is drawn again after the
+                    // moves; one that would copy from it is drawn instead.
                     XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
                     XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
                     x.copiesUnanswered += 2;
+                    spoilt = Rect{c.dx, c.dy - 1, c.dx + c.w, c.dy};
                     const int above = (c.dy - 1 - at.offsetY) / at.scale;
                     x.draw.push_back({0, above, src.width, above + 1});
-                    copying = false;
                     continue;
                 }
                 XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy);
