@@ -17,13 +17,6 @@ int Bits(uint32_t m) {
     for (; m; m >>= 1) n += m & 1;
     return n;
 }
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
-bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {

@@ -6,17 +6,6 @@
 namespace px {
 namespace {
 
-host::Rect Intersect(const host::Rect& a, const host::Rect& b) {
-    return host::Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                      std::min(a.bottom, b.bottom)};
-}
-
-bool None(const host::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-host::Rect Shift(const host::Rect& r, int dx, int dy) {
-    return host::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 int64_t Area(const host::Rect& r) { return int64_t{r.Width()} * r.Height(); }
 
 }  // namespace
@@ -98,8 +87,8 @@ void Damage::AddAll(State state) {
 
 bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
     const host::Rect whole{0, 0, width_, height_};
-    const host::Rect dest = Intersect(Shift(Intersect(from, whole), dx, dy), whole);
-    if (None(dest)) return true;        // nothing landed in the buffer
+    const host::Rect dest = host::Intersect(host::Shifted(host::Intersect(from, whole), dx, dy), whole);
+    if (host::Empty(dest)) return true;        // nothing landed in the buffer
     if (dx == 0 && dy == 0) return true;  // a copy onto itself changes nothing
     if (moves_.size() >= static_cast<size_t>(kMaxMoves)) {
         Add(dest.left, dest.top, dest.right, dest.bottom);
@@ -121,10 +110,10 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
         // Only the destination's tiles change, and only marks in the
         // source's tiles land there: the rest of the buffer is not visited.
         const host::Rect bounds{boundsLeft_, boundsTop_, boundsRight_, boundsBottom_};
-        const host::Rect source = Intersect(Shift(dest, -dx, -dy), bounds);
+        const host::Rect source = host::Intersect(host::Shifted(dest, -dx, -dy), bounds);
         scratch_.clear();
         int sc0 = 0, sc1 = -1, sr0 = 0, sr1 = -1;
-        if (!None(source)) {  // the source's tiles, before the destination's are cleared
+        if (!host::Empty(source)) {  // the source's tiles, before the destination's are cleared
             sc0 = source.left / kTile, sc1 = (source.right - 1) / kTile;
             sr0 = source.top / kTile, sr1 = (source.bottom - 1) / kTile;
             for (int r = sr0; r <= sr1; ++r) {
@@ -134,7 +123,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
         }
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
+                const host::Rect tile = host::Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
                                                   bounds);
                 if (tile.left >= dest.left && tile.top >= dest.top && tile.right <= dest.right &&
                     tile.bottom <= dest.bottom) {
@@ -146,22 +135,22 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             for (int c = sc0; c <= sc1; ++c, ++i) {
                 const uint8_t s = scratch_[static_cast<size_t>(i)];
                 if (!s) continue;
-                const host::Rect tile = Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
+                const host::Rect tile = host::Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
                                                   bounds);
-                const host::Rect to = Intersect(Shift(tile, dx, dy), dest);
-                if (!None(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
+                const host::Rect to = host::Intersect(host::Shifted(tile, dx, dy), dest);
+                if (!host::Empty(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
             }
         }
-        const host::Rect moved = Intersect(Shift(bounds, dx, dy), dest);
-        if (!None(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
+        const host::Rect moved = host::Intersect(host::Shifted(bounds, dx, dy), dest);
+        if (!host::Empty(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
         if (exactValid_) {
             exactScratch_.clear();
             for (const Mark& m : exact_) {
-                const host::Rect to = Intersect(Shift(m.rect, dx, dy), dest);
-                if (!None(to)) exactScratch_.push_back(Mark{to, m.state});
+                const host::Rect to = host::Intersect(host::Shifted(m.rect, dx, dy), dest);
+                if (!host::Empty(to)) exactScratch_.push_back(Mark{to, m.state});
                 // What lies outside the destination, as up to four pieces.
-                const host::Rect in = Intersect(m.rect, dest);
-                if (None(in)) {
+                const host::Rect in = host::Intersect(m.rect, dest);
+                if (host::Empty(in)) {
                     exactScratch_.push_back(m);
                     continue;
                 }
@@ -178,7 +167,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             }
         }
     }
-    moves_.push_back(host::Move{Shift(dest, -dx, -dy), dx, dy});
+    moves_.push_back(host::Move{host::Shifted(dest, -dx, -dy), dx, dy});
     ++version_;
     return true;
 }

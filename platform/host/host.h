@@ -19,6 +19,17 @@ struct Rect {
     int Height() const { return bottom - top; }
 };
 
+inline bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
+// What two rects share; of no size when they do not meet.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+inline Rect Shifted(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
 // A block of a window's pixels that moved within it since the last Present:
 // what the window showed at from now stands at from + (dx, dy), and what lay
 // outside the block's destination stays. A host that scrolls its window

@@ -108,17 +108,9 @@ void AddDirty(Window& h, RECT r) {
     h.dirty.Add(r.left, r.top, r.right, r.bottom);
 }
 
-host::Rect Cut(const host::Rect& a, const host::Rect& b) {
-    return host::Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                      std::min(a.bottom, b.bottom)};
-}
-bool None(const host::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-host::Rect Shift(const host::Rect& r, int dx, int dy) {
-    return host::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
 // a minus b (b lying inside a), as up to four rectangles.
 void CutOut(const host::Rect& a, const host::Rect& b, std::vector<host::Rect>* out) {
-    if (None(b)) {
+    if (host::Empty(b)) {
         out->push_back(a);
         return;
     }
@@ -150,20 +142,20 @@ bool ApplyMoves(Window& h, int ox, int oy, const host::Rect& area, const std::ve
     const px::Buffer& store = h.store.view();
     fill->clear();
     for (const host::Move& m : moves) {
-        const host::Rect dest = Cut(Shift(m.from, m.dx, m.dy), area);
-        if (None(dest)) continue;
-        const host::Rect ok = Cut(dest, Shift(area, m.dx, m.dy));  // its source lies in the area
+        const host::Rect dest = host::Intersect(host::Shifted(m.from, m.dx, m.dy), area);
+        if (host::Empty(dest)) continue;
+        const host::Rect ok = host::Intersect(dest, host::Shifted(area, m.dx, m.dy));  // its source lies in the area
         next.clear();
         for (const host::Rect& f : *fill) {
-            CutOut(f, Cut(f, dest), &next);
-            const host::Rect to = Cut(Shift(f, m.dx, m.dy), ok);
-            if (!None(to)) next.push_back(to);
+            CutOut(f, host::Intersect(f, dest), &next);
+            const host::Rect to = host::Intersect(host::Shifted(f, m.dx, m.dy), ok);
+            if (!host::Empty(to)) next.push_back(to);
         }
         CutOut(dest, ok, &next);
-        if (!None(ok)) {
-            const host::Rect at = Shift(ok, ox, oy);
+        if (!host::Empty(ok)) {
+            const host::Rect at = host::Shifted(ok, ox, oy);
             px::Copy(store, at.left, at.top, store, at.left - m.dx, at.top - m.dy, at.Width(), at.Height());
-            h.dirty.AddMove(Shift(at, -m.dx, -m.dy), m.dx, m.dy);
+            h.dirty.AddMove(host::Shifted(at, -m.dx, -m.dy), m.dx, m.dy);
         }
         fill->swap(next);
         if (fill->size() > kMaxFill) return false;
@@ -215,7 +207,7 @@ void CopyTiles(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy,
 // Copies r (source coordinates) of src to the store at offset (ox, oy); a
 // mark of state "maybe" is compared tile by tile, and only what differs goes.
 void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect& r, px::Damage::State state) {
-    if (None(r)) return;
+    if (host::Empty(r)) return;
     if (!(state & px::Damage::kChanged)) {
         CopyTiles(h, r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height(), nullptr);
         return;
@@ -233,9 +225,9 @@ void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int s
     if (hint) {
         const host::Rect area{sx, sy, sx + width, sy + height};
         if (fill)
-            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, Cut(f, area), px::Damage::kChanged);
+            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, host::Intersect(f, area), px::Damage::kChanged);
         if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
-            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, Cut(m.rect, area), m.state);
+            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, host::Intersect(m.rect, area), m.state);
             return;
         }
     }

@@ -12,11 +12,6 @@
 namespace host::sdl {
 namespace {
 
-bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
-Rect Intersect(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 bool g_attachFailed = false;
 int CatchAttachError(Display*, XErrorEvent*) {
     g_attachFailed = true;
