@@ -1,25 +1,15 @@
 #include "desktop_x11.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
+#include "x_shm.h"
+
 namespace host::sdl {
 namespace {
-
-bool g_shmFailed = false;
-int CatchShmError(Display*, XErrorEvent*) {
-    g_shmFailed = true;
-    return 0;
-}
 
 bool g_windowError = false;
 int CatchWindowError(Display*, XErrorEvent*) {
@@ -89,40 +79,14 @@ X11Desktop::~X11Desktop() {
 
 void X11Desktop::ReleaseShm() {
     if (!x_ || !x_->shmImage) return;
-    XShmDetach(x_->display, &x_->shm);
-    XDestroyImage(x_->shmImage);  // frees the XImage only: its data is the segment
-    shmdt(x_->shm.shmaddr);
+    DestroySharedImage(x_->display, x_->shmImage, &x_->shm);
     x_->shmImage = nullptr;
 }
 
 bool X11Desktop::AttachShm() {
     Impl& x = *x_;
-    XImage* image = XShmCreateImage(x.display, x.visual, x.depth, ZPixmap, nullptr, &x.shm, desktop_.width,
-                                    desktop_.height);
-    if (!image) return false;
-    x.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
-    if (x.shm.shmid < 0) {
-        XDestroyImage(image);
-        return false;
-    }
-    x.shm.shmaddr = image->data = static_cast<char*>(shmat(x.shm.shmid, nullptr, 0));
-    x.shm.readOnly = False;
-    // A server on another machine refuses the attach, and says so only asynchronously.
-    g_shmFailed = false;
-    XSync(x.display, False);
-    int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchShmError);
-    bool ok = image->data != reinterpret_cast<char*>(-1) && XShmAttach(x.display, &x.shm);
-    XSync(x.display, False);
-    XSetErrorHandler(old);
-    shmctl(x.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
-    if (!ok || g_shmFailed) {
-        if (image->data != reinterpret_cast<char*>(-1)) shmdt(image->data);
-        image->data = nullptr;
-        XDestroyImage(image);
-        return false;
-    }
-    x.shmImage = image;
-    return true;
+    x.shmImage = CreateSharedImage(x.display, x.visual, x.depth, desktop_.width, desktop_.height, false, &x.shm);
+    return x.shmImage != nullptr;
 }
 
 const px::Buffer* X11Desktop::Capture() {

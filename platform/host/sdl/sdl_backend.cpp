@@ -35,12 +35,13 @@ int DraggedEdge(const Rect& before, const Rect& after) {
 }
 
 // The X window behind an SDL window, known to the server (SDL's connection
-// flushed) so that our own connection can use it at once.
-unsigned long XWindowOf(SDL_Window* sdl) {
+// flushed) so that our own connection can use it at once; and SDL's connection.
+unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
     XSync(info.info.x11.display, False);
+    if (sdlDisplay) *sdlDisplay = info.info.x11.display;
     return info.info.x11.window;
 }
 
@@ -93,7 +94,7 @@ public:
         w.sdl = sdl;
         w.client = desc.client;
         w.decorated = desc.decorated;
-        w.xid = XidOf(sdl);
+        w.xid = XWindowOf(sdl);
         // Still unmapped: the presenter hears of every change of its visibility.
         if (w.xid) presenter_->Add(w.xid);
         bySdlId_[SDL_GetWindowID(sdl)] = id;
@@ -304,8 +305,6 @@ private:
         }
         SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
     }
-
-    static unsigned long XidOf(SDL_Window* sdl) { return XWindowOf(sdl); }
 
     // Shows the given rects of the layer's pixels (converted, and in
     // full-screen scaled) after the moves; no rects, or a window of another
@@ -537,11 +536,9 @@ private:
 // start, said now. SDL's own connection is learnt on the way.
 bool CanShowPixels(XPresenter& presenter, int depth, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-    const unsigned long xid = probe ? XWindowOf(probe) : 0;
+    *sdlDisplay = nullptr;
+    const unsigned long xid = probe ? XWindowOf(probe, sdlDisplay) : 0;
     const bool x11 = xid != 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    *sdlDisplay = x11 && SDL_GetWindowWMInfo(probe, &info) ? info.info.x11.display : nullptr;
     int windowDepth = depth;
     const bool ok = x11 && presenter.CanShow(xid, &windowDepth);
     if (!ok)

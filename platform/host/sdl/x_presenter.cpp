@@ -1,24 +1,11 @@
 #include "x_presenter.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "x_shm.h"
+
 namespace host::sdl {
-namespace {
-
-bool g_attachFailed = false;
-int CatchAttachError(Display*, XErrorEvent*) {
-    g_attachFailed = true;
-    return 0;
-}
-
-}  // namespace
 
 struct XPresenter::Impl {
     Display* display = nullptr;
@@ -99,42 +86,11 @@ struct XPresenter::Impl {
         if (!image) return;
         WaitIdle();
         if (shared) {
-            XShmDetach(display, &shm);
-            XDestroyImage(image);  // the XImage only: its data is the segment
-            shmdt(shm.shmaddr);
+            DestroySharedImage(display, image, &shm);
         } else {
             XDestroyImage(image);  // and its memory
         }
         image = nullptr;
-    }
-
-    XImage* SharedImage(Visual* visual, int depth, int w, int h) {
-        XImage* im = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
-                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
-        if (!im) return nullptr;
-        shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(im->bytes_per_line) * im->height, IPC_CREAT | 0600);
-        if (shm.shmid < 0) {
-            XDestroyImage(im);
-            return nullptr;
-        }
-        shm.shmaddr = im->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-        shm.readOnly = True;
-        // A server on another machine refuses the attach, and says so only
-        // asynchronously: one round trip, once per image.
-        XSync(display, False);
-        g_attachFailed = false;
-        int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchAttachError);
-        const bool ok = im->data != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm);
-        XSync(display, False);
-        XSetErrorHandler(old);
-        shmctl(shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
-        if (!ok || g_attachFailed) {
-            if (im->data != reinterpret_cast<char*>(-1)) shmdt(im->data);
-            im->data = nullptr;
-            XDestroyImage(im);
-            return nullptr;
-        }
-        return im;
     }
 
     // A staging image of at least w x h in the window's format.
@@ -147,7 +103,7 @@ struct XPresenter::Impl {
         }
         FreeImage();
         if (shmAvailable) {
-            image = SharedImage(win.visual, win.depth, w, h);
+            image = CreateSharedImage(display, win.visual, win.depth, w, h, true, &shm);
             shared = image != nullptr;
             if (!image) shmAvailable = false;  // and from now on ordinary memory
         }
