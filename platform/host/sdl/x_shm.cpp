@@ -1,6 +1,7 @@
 #include "x_shm.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cstddef>
@@ -43,6 +44,12 @@ XImage* CreateSharedImage(Display* display, Visual* visual, int depth, int width
         XDestroyImage(image);
         return nullptr;
     }
+#ifdef MADV_POPULATE_WRITE
+    // Every page mapped in one call, not a fault apiece as the server or we
+    // first touch it (a desktop at 3840 x 2160 is 8100 pages). Older
+    // kernels refuse; then the faults it is.
+    madvise(image->data, static_cast<size_t>(image->bytes_per_line) * image->height, MADV_POPULATE_WRITE);
+#endif
     return image;
 }
 
