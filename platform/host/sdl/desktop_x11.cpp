@@ -46,6 +46,7 @@ struct X11Desktop::Impl {
     XShmSegmentInfo shm{};
     XImage* shmImage = nullptr;
     XImage* ownedImage = nullptr;  // from XGetImage, until Release
+    SpareSegment spare;            // for the first capture, mapped meanwhile
 };
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
@@ -67,6 +68,8 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
     XGetWindowAttributes(display, x.root, &a);
     // Windows speaks of 32 bits per pixel where X has a depth of 24.
     d->desktop_ = {a.width, a.height, x.depth <= 16 ? 16 : 32};
+    if (x.shmAvailable)
+        x.spare.Start(SharedImageBytes(display, x.visual, x.depth, a.width, a.height), a.width, a.height);
     return d;
 }
 
@@ -77,15 +80,27 @@ X11Desktop::~X11Desktop() {
     if (x_ && x_->display) XCloseDisplay(x_->display);
 }
 
-void X11Desktop::ReleaseShm() {
+void X11Desktop::ReleaseShm(SpareSegment* keep) {
     if (!x_ || !x_->shmImage) return;
-    DestroySharedImage(x_->display, x_->shmImage, &x_->shm);
+    XImage* image = x_->shmImage;
+    if (keep) {
+        // Mapped page by page already: the presenter's staging image can
+        // live in it instead of a new segment mapped all over again.
+        XShmDetach(x_->display, &x_->shm);
+        XFlush(x_->display);
+        keep->Adopt(x_->shm.shmid, x_->shm.shmaddr, static_cast<size_t>(image->bytes_per_line) * image->height,
+                    image->width, image->height);
+        XDestroyImage(image);  // the XImage only: its data is the segment
+    } else {
+        DestroySharedImage(x_->display, image, &x_->shm);
+    }
     x_->shmImage = nullptr;
 }
 
 bool X11Desktop::AttachShm() {
     Impl& x = *x_;
-    x.shmImage = CreateSharedImage(x.display, x.visual, x.depth, desktop_.width, desktop_.height, false, &x.shm);
+    x.shmImage = CreateSharedImage(x.display, x.visual, x.depth, desktop_.width, desktop_.height, false, &x.shm,
+                                   &x.spare);
     return x.shmImage != nullptr;
 }
 
@@ -140,8 +155,8 @@ const px::Buffer* X11Desktop::Capture() {
     return &view_;
 }
 
-void X11Desktop::Release() {
-    ReleaseShm();
+void X11Desktop::Release(SpareSegment* keep) {
+    ReleaseShm(keep);
     if (x_->ownedImage) XDestroyImage(x_->ownedImage);
     x_->ownedImage = nullptr;
     pixels_ = px::OwnedBuffer();

@@ -9,6 +9,8 @@
 
 namespace host::sdl {
 
+class SpareSegment;
+
 class X11Desktop {
 public:
     // Null when the display can't be opened (why is in *error).
@@ -21,8 +23,9 @@ public:
     // captured image itself where its layout is the layer's. Valid until
     // Release or the next Capture.
     const px::Buffer* Capture();
-    // Gives the capture's memory back (the shared segment, the image).
-    void Release();
+    // Gives the capture's memory back (the shared segment, the image); a
+    // shared segment goes to keep, if given, for another image.
+    void Release(SpareSegment* keep = nullptr);
     // Takes the server's notices; true when the root's size changed since the last call.
     bool PollChanged();
     // The connection's socket, and whether notices already wait in its queue.
@@ -42,7 +45,7 @@ public:
 
 private:
     X11Desktop() = default;
-    void ReleaseShm();
+    void ReleaseShm(SpareSegment* keep = nullptr);
     bool AttachShm();
 
     struct Impl;

@@ -81,7 +81,7 @@ public:
         return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
     }
     const px::Buffer* CaptureDesktop() override { return desktop_->Capture(); }
-    void ReleaseDesktop() override { desktop_->Release(); }
+    void ReleaseDesktop() override { desktop_->Release(presenter_->Spare()); }
 
     WindowId CreateWindow(const WindowDesc& desc) override {
         Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);

@@ -24,6 +24,7 @@ struct XPresenter::Impl {
     // The staging image: what a frame sends is converted into it first.
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
+    SpareSegment spare;  // the desktop capture's, mapped already
     bool shared = false;
     Visual* imageVisual = nullptr;
     int imageDepth = 0;
@@ -103,7 +104,11 @@ struct XPresenter::Impl {
         }
         FreeImage();
         if (shmAvailable) {
-            image = CreateSharedImage(display, win.visual, win.depth, w, h, true, &shm);
+            // A spare segment is as big as the desktop: made whole, the
+            // image in it serves every later size too.
+            int sw = 0, sh = 0;
+            if (spare.Fits(w, h, &sw, &sh)) w = sw, h = sh;
+            image = CreateSharedImage(display, win.visual, win.depth, w, h, true, &shm, &spare);
             shared = image != nullptr;
             if (!image) shmAvailable = false;  // and from now on ordinary memory
         }
@@ -315,6 +320,8 @@ void XPresenter::Poll(uint32_t nowMs) {
     }
     x.TakeQueued();
 }
+
+SpareSegment* XPresenter::Spare() { return &x_->spare; }
 
 bool XPresenter::TakeLost(unsigned long window) {
     auto it = x_->windows.find(window);

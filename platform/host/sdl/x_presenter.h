@@ -13,6 +13,8 @@
 
 namespace host::sdl {
 
+class SpareSegment;
+
 class XPresenter {
 public:
     // Null when the display can't be opened.
@@ -40,6 +42,8 @@ public:
     // True (once) when some copy into the window could not be done: the
     // window needs everything again.
     bool TakeLost(unsigned long window);
+    // Where a segment done with elsewhere waits to hold the staging image.
+    SpareSegment* Spare();
 
 private:
     XPresenter() = default;
