@@ -345,11 +345,21 @@ private:
     // lost its pixels is known before the next Present.
     void Pump() {
         const uint32_t now = NowMs();
-        if (now - lastPump_ >= kPumpAtLeastEveryMs || !NothingWaiting()) {
+        const bool waiting = !NothingWaiting();
+        const uint32_t every = now - lastNews_ < kLivelyForMs ? kPumpLivelyEveryMs : kPumpIdleEveryMs;
+        if (waiting || now - lastPump_ >= every) {
             lastPump_ = now;
+            bool news = waiting;
             SDL_Event e;
-            while (SDL_PollEvent(&e)) Translate(e);
-            if (desktop_->PollChanged()) DisplayChanged();
+            while (SDL_PollEvent(&e)) {
+                Translate(e);
+                news = true;
+            }
+            if (desktop_->PollChanged()) {
+                DisplayChanged();
+                news = true;
+            }
+            if (news) lastNews_ = now;
         }
         presenter_->Poll(now);
         for (auto& [id, w] : windows_)
@@ -358,10 +368,13 @@ private:
     }
 
     // Most passes of the main loop find nothing new; then one poll() is all
-    // they cost, not SDL's pump with its reads of both connections. SDL's
-    // pump still runs now and then for its own timers (a delayed focus
-    // change, the screen saver).
-    static constexpr uint32_t kPumpAtLeastEveryMs = 50;
+    // they cost, not SDL's pump with its reads of both connections (some
+    // 100 us). SDL's pump still runs for its own timers: every 50 ms for a
+    // while after any news (it holds a focus change back 200 ms), else once
+    // a second (the screen saver, every 30 s).
+    static constexpr uint32_t kPumpLivelyEveryMs = 50;
+    static constexpr uint32_t kLivelyForMs = 500;
+    static constexpr uint32_t kPumpIdleEveryMs = 1000;
     bool NothingWaiting() {
         if (!sdlDisplay_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
         if (XEventsQueued(sdlDisplay_, QueuedAlready) > 0 || desktop_->HasQueued()) return false;
@@ -524,6 +537,7 @@ private:
     std::unique_ptr<XPresenter> presenter_;
     Display* sdlDisplay_;  // SDL's own connection
     uint32_t lastPump_ = 0;
+    uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;
     std::map<Uint32, WindowId> bySdlId_;
     WindowId nextId_ = 1;
