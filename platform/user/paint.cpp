@@ -288,6 +288,7 @@ void ResizeStore(Window& w) {
     if (!w.store.empty() && b.width == width && b.height == height && b.format == ScreenFormat()) return;
     w.store.Reset(width, height, ScreenFormat());
     w.dirty.Reset(width, height);
+    PaintsMayWait();  // a window without a store is never painted
     if (Window* h = PresentationHost(w)) MarkDirtyOnScreen(*h, WindowRectOnScreen(w));
 }
 
@@ -339,12 +340,13 @@ Window* NextWindowToPaint() {
                 if (Window* c = Find(*it)) stack.push_back(c);
         }
     }
-    // A hidden or minimised window may still wait: then look again next time.
-    bool waiting = false;
-    Windows().ForEach([&waiting](uint32_t, const Window* w) { waiting = waiting || w->updatePending; });
-    paintsMayWait = waiting;
+    // A hidden or minimised window that waits is looked for again once it
+    // shows, not on every pass until then.
+    paintsMayWait = false;
     return nullptr;
 }
+
+void PaintsMayWait() { paintsMayWait = true; }
 
 void MarkDirtyOnScreen(Window& s, const RECT& screenRect) {
     Window* h = PresentationHost(s);

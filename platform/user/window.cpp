@@ -373,6 +373,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     Window* w = Find(window);
     if (!w) return FALSE;
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    if (command != SW_HIDE) PaintsMayWait();
     switch (command) {
     case SW_HIDE:
         if (!wasVisible && w->hostState.visible) {  // hidden by its style alone: the host window goes now
@@ -593,6 +594,7 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
         DWORD oldStyle = w->style;
         RECT oldClient = ClientRectOnScreen(*w);
         w->style = static_cast<DWORD>(value);
+        if ((oldStyle ^ w->style) & (WS_VISIBLE | WS_MINIMIZE)) PaintsMayWait();
         if ((oldStyle & WS_VISIBLE) && !(w->style & WS_VISIBLE) && !IsTopLevel(*w))
             if (Window* top = TopLevelOf(w)) InvalidateWindow(*top, nullptr, true, true);
         RECT client = ClientRectOnScreen(*w);

@@ -146,6 +146,9 @@ void FlushPresents();
 void ReleaseHostWindow(Window& w);
 void ResizeStore(Window& w);
 Window* NextWindowToPaint();
+// A window may have become one to paint without an invalidation (shown,
+// restored, given a store).
+void PaintsMayWait();
 HDC WindowDCFor(Window& w);  // a DC over the whole window, for its frame; ReleaseDC gives it back
 void RepresentAll(Window& w);
 
