@@ -8,6 +8,12 @@ namespace {
 
 int64_t Area(const host::Rect& r) { return int64_t{r.Width()} * r.Height(); }
 
+// Tile (column, row), cut to bounds.
+host::Rect TileIn(int column, int row, const host::Rect& bounds) {
+    constexpr int T = Damage::kTile;
+    return host::Intersect(host::Rect{column * T, row * T, (column + 1) * T, (row + 1) * T}, bounds);
+}
+
 }  // namespace
 
 void Damage::Reset(int width, int height) {
@@ -123,8 +129,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
         }
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                const host::Rect tile = host::Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
-                                                  bounds);
+                const host::Rect tile = TileIn(c, r, bounds);
                 if (tile.left >= dest.left && tile.top >= dest.top && tile.right <= dest.right &&
                     tile.bottom <= dest.bottom) {
                     tiles_[static_cast<size_t>(r) * columns_ + c] = kClean;
@@ -135,8 +140,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             for (int c = sc0; c <= sc1; ++c, ++i) {
                 const uint8_t s = scratch_[static_cast<size_t>(i)];
                 if (!s) continue;
-                const host::Rect tile = host::Intersect(host::Rect{c * kTile, r * kTile, (c + 1) * kTile, (r + 1) * kTile},
-                                                  bounds);
+                const host::Rect tile = TileIn(c, r, bounds);
                 const host::Rect to = host::Intersect(host::Shifted(tile, dx, dy), dest);
                 if (!host::Empty(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
             }
@@ -148,17 +152,9 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             for (const Mark& m : exact_) {
                 const host::Rect to = host::Intersect(host::Shifted(m.rect, dx, dy), dest);
                 if (!host::Empty(to)) exactScratch_.push_back(Mark{to, m.state});
-                // What lies outside the destination, as up to four pieces.
-                const host::Rect in = host::Intersect(m.rect, dest);
-                if (host::Empty(in)) {
-                    exactScratch_.push_back(m);
-                    continue;
-                }
-                const host::Rect& a = m.rect;
-                if (a.top < in.top) exactScratch_.push_back(Mark{{a.left, a.top, a.right, in.top}, m.state});
-                if (in.bottom < a.bottom) exactScratch_.push_back(Mark{{a.left, in.bottom, a.right, a.bottom}, m.state});
-                if (a.left < in.left) exactScratch_.push_back(Mark{{a.left, in.top, in.left, in.bottom}, m.state});
-                if (in.right < a.right) exactScratch_.push_back(Mark{{in.right, in.top, a.right, in.bottom}, m.state});
+                // What lies outside the destination stays.
+                host::CutOut(m.rect, host::Intersect(m.rect, dest),
+                             [&](const host::Rect& r) { exactScratch_.push_back(Mark{r, m.state}); });
             }
             exact_.swap(exactScratch_);
             if (exact_.size() > static_cast<size_t>(kMaxExact)) {

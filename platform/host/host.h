@@ -29,6 +29,18 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 inline Rect Shifted(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+// a minus b (b lying inside a, or empty), as up to four rects handed to put.
+template <typename Put>
+void CutOut(const Rect& a, const Rect& b, Put&& put) {
+    if (Empty(b)) {
+        put(a);
+        return;
+    }
+    if (a.top < b.top) put(Rect{a.left, a.top, a.right, b.top});
+    if (b.bottom < a.bottom) put(Rect{a.left, b.bottom, a.right, a.bottom});
+    if (a.left < b.left) put(Rect{a.left, b.top, b.left, b.bottom});
+    if (b.right < a.right) put(Rect{b.right, b.top, a.right, b.bottom});
+}
 
 // A block of a window's pixels that moved within it since the last Present:
 // what the window showed at from now stands at from + (dx, dy), and what lay

@@ -15,9 +15,9 @@ namespace {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// False once a look found no window at all waiting for WM_PAINT; only an
-// invalidation makes one wait again. Spares the main loop a walk of every
-// window on each pass.
+// False once a look found no window it may paint waiting for WM_PAINT; an
+// invalidation, or a window that shows (PaintsMayWait), makes one wait
+// again. Spares the main loop a walk of every window on each pass.
 bool paintsMayWait = true;
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -108,18 +108,6 @@ void AddDirty(Window& h, RECT r) {
     h.dirty.Add(r.left, r.top, r.right, r.bottom);
 }
 
-// a minus b (b lying inside a), as up to four rectangles.
-void CutOut(const host::Rect& a, const host::Rect& b, std::vector<host::Rect>* out) {
-    if (host::Empty(b)) {
-        out->push_back(a);
-        return;
-    }
-    if (a.top < b.top) out->push_back(host::Rect{a.left, a.top, a.right, b.top});
-    if (b.bottom < a.bottom) out->push_back(host::Rect{a.left, b.bottom, a.right, a.bottom});
-    if (a.left < b.left) out->push_back(host::Rect{a.left, b.top, b.left, b.bottom});
-    if (b.right < a.right) out->push_back(host::Rect{b.right, b.top, a.right, b.bottom});
-}
-
 // Window DCs and paints under way: their drawing reaches the store before
 // its marks do, so a move of the store now would carry unmarked pixels.
 int& PaintsOpen() {
@@ -146,12 +134,13 @@ bool ApplyMoves(Window& h, int ox, int oy, const host::Rect& area, const std::ve
         if (host::Empty(dest)) continue;
         const host::Rect ok = host::Intersect(dest, host::Shifted(area, m.dx, m.dy));  // its source lies in the area
         next.clear();
+        const auto keep = [](const host::Rect& r) { next.push_back(r); };
         for (const host::Rect& f : *fill) {
-            CutOut(f, host::Intersect(f, dest), &next);
+            host::CutOut(f, host::Intersect(f, dest), keep);
             const host::Rect to = host::Intersect(host::Shifted(f, m.dx, m.dy), ok);
             if (!host::Empty(to)) next.push_back(to);
         }
-        CutOut(dest, ok, &next);
+        host::CutOut(dest, ok, keep);
         if (!host::Empty(ok)) {
             const host::Rect at = host::Shifted(ok, ox, oy);
             px::Copy(store, at.left, at.top, store, at.left - m.dx, at.top - m.dy, at.Width(), at.Height());

@@ -82,18 +82,9 @@ X11Desktop::~X11Desktop() {
 
 void X11Desktop::ReleaseShm(SpareSegment* keep) {
     if (!x_ || !x_->shmImage) return;
-    XImage* image = x_->shmImage;
-    if (keep) {
-        // Mapped page by page already: the presenter's staging image can
-        // live in it instead of a new segment mapped all over again.
-        XShmDetach(x_->display, &x_->shm);
-        XFlush(x_->display);
-        keep->Adopt(x_->shm.shmid, x_->shm.shmaddr, static_cast<size_t>(image->bytes_per_line) * image->height,
-                    image->width, image->height);
-        XDestroyImage(image);  // the XImage only: its data is the segment
-    } else {
-        DestroySharedImage(x_->display, image, &x_->shm);
-    }
+    // Mapped page by page already, the segment may hold another image (the
+    // presenter's staging image) instead of a new one mapped all over again.
+    DestroySharedImage(x_->display, x_->shmImage, &x_->shm, keep);
     x_->shmImage = nullptr;
 }
 

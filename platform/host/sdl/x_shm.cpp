@@ -127,10 +127,15 @@ XImage* CreateSharedImage(Display* display, Visual* visual, int depth, int width
     return image;
 }
 
-void DestroySharedImage(Display* display, XImage* image, XShmSegmentInfo* shm) {
+void DestroySharedImage(Display* display, XImage* image, XShmSegmentInfo* shm, SpareSegment* keep) {
     XShmDetach(display, shm);
+    if (keep) {
+        keep->Adopt(shm->shmid, shm->shmaddr, static_cast<size_t>(image->bytes_per_line) * image->height, image->width,
+                    image->height);
+    } else {
+        shmdt(shm->shmaddr);
+    }
     XDestroyImage(image);  // the XImage only: its data is the segment
-    shmdt(shm->shmaddr);
 }
 
 }  // namespace host::sdl

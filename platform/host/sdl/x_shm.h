@@ -47,7 +47,8 @@ XImage* CreateSharedImage(Display* display, Visual* visual, int depth, int width
                           XShmSegmentInfo* shm, SpareSegment* spare = nullptr);
 // The bytes of such an image (asks the server nothing).
 size_t SharedImageBytes(Display* display, Visual* visual, int depth, int width, int height);
-// Detaches the segment and frees the image with it.
-void DestroySharedImage(Display* display, XImage* image, XShmSegmentInfo* shm);
+// Detaches the segment and frees the image with it; the segment, still
+// mapped, goes to keep instead when given (for another image).
+void DestroySharedImage(Display* display, XImage* image, XShmSegmentInfo* shm, SpareSegment* keep = nullptr);
 
 }  // namespace host::sdl
