@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/pixels.h"
+#include "platform/px/pixels.h"
 
 namespace record {
 

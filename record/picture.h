@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/pixels.h"
+#include "platform/px/pixels.h"
 
 namespace record {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "output.h"
-#include "platform/host/pixels.h"
+#include "platform/px/pixels.h"
 #include "script.h"
 
 namespace record {

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <vector>
 
-#include "../host/damage.h"
-#include "../host/pixels.h"
+#include "../px/damage.h"
+#include "../px/pixels.h"
 #include "ddraw.h"
 
 namespace ddraw {

@@ -23,11 +23,9 @@ constexpr DWORD kMaxSide = 16384;
 
 RECT WholeOf(int width, int height) { return RECT{0, 0, width, height}; }
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 // A non-empty rectangle lying wholly inside a width x height surface.
 bool Inside(const RECT& r, int width, int height) {
-    return !Empty(r) && r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
+    return !px::Empty(r) && r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
 }
 
 bool FormatFromDesc(const DDPIXELFORMAT& pf, px::Format* out) {
@@ -170,7 +168,7 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, 
     const RECT sr = srcRect ? *srcRect : WholeOf(source.width_, source.height_);
     if (!Inside(sr, source.width_, source.height_)) return DDERR_INVALIDRECT;
     const RECT dr = destRect ? *destRect : WholeOf(width_, height_);
-    if (Empty(dr)) return DDERR_INVALIDRECT;
+    if (px::Empty(dr)) return DDERR_INVALIDRECT;
     // A caller that waits never sees the blitter busy.
     if (!(flags & DDBLT_WAIT) && host::Get().ShouldFail(host::Fault::BusyBlitter)) return DDERR_WASSTILLDRAWING;
 
@@ -194,12 +192,12 @@ HRESULT Surface::Blt(LPRECT destRect, IDirectDrawSurface7* src, LPRECT srcRect, 
     // Off-screen: clip the destination to the surface.
     RECT clip{std::max<LONG>(dr.left, 0), std::max<LONG>(dr.top, 0), std::min<LONG>(dr.right, width_),
               std::min<LONG>(dr.bottom, height_)};
-    if (Empty(clip)) return DD_OK;
+    if (px::Empty(clip)) return DD_OK;
     if (sameSize) {
         const int fromX = sr.left + (clip.left - dr.left), fromY = sr.top + (clip.top - dr.top);
         const int w = clip.right - clip.left, h = clip.bottom - clip.top;
         if (&source == this) {
-            damage_.AddMove(host::Rect{fromX, fromY, fromX + w, fromY + h}, clip.left - fromX, clip.top - fromY);
+            damage_.AddMove(px::Rect{fromX, fromY, fromX + w, fromY + h}, clip.left - fromX, clip.top - fromY);
         } else {
             damage_.Add(clip.left, clip.top, clip.right, clip.bottom);
         }
@@ -248,7 +246,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, LPRECT srcR
     // alike: px::Copy walks rows away from the overlap and moves each row
     // with memmove.
     if (&source == this) {
-        damage_.AddMove(host::Rect{sr.left, sr.top, sr.right, sr.bottom}, dx - sr.left, dy - sr.top);
+        damage_.AddMove(px::Rect{sr.left, sr.top, sr.right, sr.bottom}, dx - sr.left, dy - sr.top);
     } else {
         damage_.Add(dx, dy, dx + w, dy + h);
     }

@@ -98,7 +98,7 @@ void WriteRow(const px::Buffer& dst, int x, int y, int n, uint8_t code, uint32_t
 uint32_t PatternOf(const DC& d) { return d.brushState.null ? 0 : PackedFromColorref(d.brushState.colour); }
 
 // Source-less operations (and those that ignore the source).
-BOOL PatternBlt(DC& d, const IRect& rect, uint8_t code) {
+BOOL PatternBlt(DC& d, const px::Rect& rect, uint8_t code) {
     if (code == 0x00 || code == 0xFF || (code == 0xF0 && !d.brushState.null)) {
         const COLORREF c = code == 0x00 ? 0 : code == 0xFF ? 0xFFFFFF : d.brushState.colour;
         FillDevice(d, rect, c);
@@ -107,9 +107,9 @@ BOOL PatternBlt(DC& d, const IRect& rect, uint8_t code) {
     if (code == 0xF0 || code == 0xAA) return TRUE;  // a null brush, or the destination as it is
     std::vector<uint32_t> scratch;
     Touched(d, rect);
-    for (const IRect& c : d.clips) {
-        IRect r = Intersect(rect, c);
-        if (r.Empty()) continue;
+    for (const px::Rect& c : d.clips) {
+        px::Rect r = px::Intersect(rect, c);
+        if (px::Empty(r)) continue;
         for (int y = r.top; y < r.bottom; ++y) WriteRow(d.target, r.left, y, r.Width(), code, PatternOf(d), nullptr, scratch);
     }
     return TRUE;
@@ -125,22 +125,22 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int s
     if (!d) return FALSE;
     const uint8_t code = static_cast<uint8_t>(rop >> 16);
     if (width <= 0 || height <= 0) return TRUE;
-    IRect rect{d->DevX(x), d->DevY(y), d->DevX(x) + width, d->DevY(y) + height};
+    px::Rect rect{d->DevX(x), d->DevY(y), d->DevX(x) + width, d->DevY(y) + height};
     if (!UsesSource(code)) return PatternBlt(*d, rect, code);
     DC* s = FindDC(src);
     if (!s) return FALSE;
 
     // Device offset from destination to source; clip to the source buffer first.
     const int offX = s->DevX(srcX) - rect.left, offY = s->DevY(srcY) - rect.top;
-    const IRect srcBounds{-offX, -offY, s->target.width - offX, s->target.height - offY};
-    rect = Intersect(rect, srcBounds);
-    if (rect.Empty()) return TRUE;
+    const px::Rect srcBounds{-offX, -offY, s->target.width - offX, s->target.height - offY};
+    rect = px::Intersect(rect, srcBounds);
+    if (px::Empty(rect)) return TRUE;
     Touched(*d, rect);
 
     if (code == 0xCC) {
-        for (const IRect& c : d->clips) {
-            IRect r = Intersect(rect, c);
-            if (!r.Empty())
+        for (const px::Rect& c : d->clips) {
+            px::Rect r = px::Intersect(rect, c);
+            if (!px::Empty(r))
                 px::Copy(d->target, r.left, r.top, s->target, r.left + offX, r.top + offY, r.Width(), r.Height());
         }
         return TRUE;
@@ -149,9 +149,9 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int s
     // block of one buffer behaves as a move.
     const uint32_t pattern = PatternOf(*d);
     std::vector<uint32_t> block, scratch;
-    for (const IRect& c : d->clips) {
-        IRect r = Intersect(rect, c);
-        if (r.Empty()) continue;
+    for (const px::Rect& c : d->clips) {
+        px::Rect r = px::Intersect(rect, c);
+        if (px::Empty(r)) continue;
         block.resize(static_cast<size_t>(r.Width()) * r.Height());
         for (int row = 0; row < r.Height(); ++row)
             LoadRow(s->target, r.left + offX, r.top + offY + row, r.Width(), block.data() + static_cast<size_t>(row) * r.Width());
@@ -246,8 +246,8 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     int i0, i1, j0, j1;
     ValidRange(cols, &i0, &i1);
     ValidRange(rows, &j0, &j1);
-    const IRect rect{dx0 + i0, dy0 + j0, dx0 + i1, dy0 + j1};
-    if (rect.Empty()) return TRUE;
+    const px::Rect rect{dx0 + i0, dy0 + j0, dx0 + i1, dy0 + j1};
+    if (px::Empty(rect)) return TRUE;
     Touched(*d, rect);
 
     const int mode = d->stretchMode;
@@ -256,9 +256,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     const uint32_t pattern = PatternOf(*d);
     std::vector<uint32_t> acc, line, out, scratch, sums;
 
-    for (const IRect& c : d->clips) {
-        const IRect r = Intersect(rect, c);
-        if (r.Empty()) continue;
+    for (const px::Rect& c : d->clips) {
+        const px::Rect r = px::Intersect(rect, c);
+        if (px::Empty(r)) continue;
         const int ci0 = r.left - dx0, ci1 = r.right - dx0;
         const int spanStart = cols[ci0].first, spanLen = cols[ci1 - 1].last - spanStart;
         acc.resize(spanLen);

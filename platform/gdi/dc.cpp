@@ -82,10 +82,10 @@ HDC CreateBufferDC(const px::Buffer& target, int originX, int originY, const REC
     if (!clip || clipCount <= 0) {
         ClipToTarget(*dc);
     } else {
-        const IRect whole{0, 0, target.width, target.height};
+        const px::Rect whole{0, 0, target.width, target.height};
         for (int i = 0; i < clipCount; ++i) {
-            IRect r = Intersect({clip[i].left, clip[i].top, clip[i].right, clip[i].bottom}, whole);
-            if (!r.Empty()) dc->clips.push_back(r);
+            px::Rect r = px::Intersect(px::Rect{clip[i].left, clip[i].top, clip[i].right, clip[i].bottom}, whole);
+            if (!px::Empty(r)) dc->clips.push_back(r);
         }
     }
     return DCs().Add<HDC>(std::move(dc));

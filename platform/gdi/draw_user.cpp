@@ -45,7 +45,7 @@ const COLORREF kSysColours[31] = {
 };
 constexpr int kSysColourCount = 31;
 
-IRect DeviceRect(const DC& d, const RECT& r) {
+px::Rect DeviceRect(const DC& d, const RECT& r) {
     return {d.DevX(r.left), d.DevY(r.top), d.DevX(r.right), d.DevY(r.bottom)};
 }
 
@@ -119,8 +119,8 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         if (b->null) return 1;
         colour = b->colour;
     }
-    const IRect r = DeviceRect(*d, *rect);
-    if (!r.Empty()) FillDevice(*d, r, colour);
+    const px::Rect r = DeviceRect(*d, *rect);
+    if (!px::Empty(r)) FillDevice(*d, r, colour);
     return 1;
 }
 
@@ -196,7 +196,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
         if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
         else if (format & DT_BOTTOM) top = rect->bottom - lineHeight;
     }
-    const IRect limit = DeviceRect(*d, *rect);
+    const px::Rect limit = DeviceRect(*d, *rect);
     for (size_t k = 0; k < lines.size(); ++k) {
         int x = rect->left;
         if (format & DT_CENTER) x = rect->left + (boxWidth - widths[k]) / 2;
@@ -220,10 +220,10 @@ BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, 
     if (width <= 0) width = img.width;
     if (height <= 0) height = img.height;
     const int dx0 = d->DevX(x), dy0 = d->DevY(y);
-    const IRect box{dx0, dy0, dx0 + width, dy0 + height};
+    const px::Rect box{dx0, dy0, dx0 + width, dy0 + height};
     Touched(*d, box);
-    for (const IRect& c : d->clips) {
-        const IRect r = Intersect(box, c);
+    for (const px::Rect& c : d->clips) {
+        const px::Rect r = px::Intersect(box, c);
         for (int py = r.top; py < r.bottom; ++py) {
             const int sy = static_cast<int>(static_cast<int64_t>(py - dy0) * img.height / height);
             for (int pxl = r.left; pxl < r.right; ++pxl) {

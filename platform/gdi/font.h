@@ -75,7 +75,7 @@ uint32_t NextCodepoint(const char* text, int length, int* i);
 // colour first. Clipped to the DC and, when given, to `limit`. Returns the
 // width drawn. Positions of '&'-underlines are given as character indexes
 // (byte offsets) in `underline` (-1: none).
-int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int length, const IRect* limit,
+int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int length, const px::Rect* limit,
                  int underline = -1);
 
 }  // namespace gdi

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/damage.h"
-#include "../host/pixels.h"
+#include "../px/damage.h"
+#include "../px/pixels.h"
 #include "../res/res.h"
 #include "../win32.h"
 

@@ -8,24 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "../host/damage.h"
+#include "../px/damage.h"
+#include "../px/rect.h"
 #include "../kernel/kernel.h"
 #include "gdi.h"
 
 namespace gdi {
-
-// A device-space rectangle, right and bottom excluded.
-struct IRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-inline IRect Intersect(const IRect& a, const IRect& b) {
-    IRect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-            a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    return r;
-}
 
 // Pens and brushes are immutable once made, so a DC keeps a copy of the
 // selected one and deleting a selected pen or brush harms nothing.
@@ -72,7 +60,7 @@ struct DC {
     Kind kind = Kind::Buffer;
     bool parked = false;           // a surface's DC between ReleaseDC and its next GetDC: no handle
     px::Buffer target;             // where drawing lands
-    std::vector<IRect> clips;      // device space, inside target; empty: nothing is drawn
+    std::vector<px::Rect> clips;      // device space, inside target; empty: nothing is drawn
     int originX = 0, originY = 0;  // device position of logical (0, 0) before the viewport
     int viewportX = 0, viewportY = 0;
     px::Format compatFormat = px::Format::BGRX32;  // for CreateCompatibleBitmap and friends
@@ -95,7 +83,7 @@ struct DC {
     int DevX(int x) const { return x + originX + viewportX; }
     int DevY(int y) const { return y + originY + viewportY; }
     bool Visible(int dx, int dy) const {
-        for (const IRect& c : clips)
+        for (const px::Rect& c : clips)
             if (dx >= c.left && dx < c.right && dy >= c.top && dy < c.bottom) return true;
         return false;
     }
@@ -130,16 +118,16 @@ void InitDefaults(DC& dc);
 void ClipToTarget(DC& dc);
 
 // Drawing reports the device rectangle it may have changed, clipped to the DC.
-inline void Touched(DC& dc, const IRect& rect) {
+inline void Touched(DC& dc, const px::Rect& rect) {
     if (!dc.damage) return;
-    for (const IRect& c : dc.clips) {
-        const IRect r = Intersect(rect, c);
-        if (!r.Empty()) dc.damage->Add(r.left, r.top, r.right, r.bottom);
+    for (const px::Rect& c : dc.clips) {
+        const px::Rect r = px::Intersect(rect, c);
+        if (!px::Empty(r)) dc.damage->Add(r.left, r.top, r.right, r.bottom);
     }
 }
 
 // Fills a device rectangle with a COLORREF, clipped to the DC.
-void FillDevice(DC& dc, const IRect& rect, COLORREF colour);
+void FillDevice(DC& dc, const px::Rect& rect, COLORREF colour);
 
 // A COLORREF and the packed pixel value used inside the blitters: B in bits
 // 0-7, G 8-15, R 16-23 (the little-endian reading of a BGRX pixel).

@@ -9,10 +9,10 @@
 
 namespace gdi {
 
-void FillDevice(DC& dc, const IRect& rect, COLORREF colour) {
-    for (const IRect& c : dc.clips) {
-        IRect r = Intersect(rect, c);
-        if (r.Empty()) continue;
+void FillDevice(DC& dc, const px::Rect& rect, COLORREF colour) {
+    for (const px::Rect& c : dc.clips) {
+        px::Rect r = px::Intersect(rect, c);
+        if (px::Empty(r)) continue;
         px::Fill(dc.target, r.left, r.top, r.Width(), r.Height(), colour);
         if (dc.damage) dc.damage->Add(r.left, r.top, r.right, r.bottom);
     }
@@ -24,12 +24,12 @@ namespace {
 void DrawLine(DC& dc, int x0, int y0, int x1, int y1, COLORREF colour) {
     if (x0 == x1 && y0 == y1) return;
     if (y0 == y1) {
-        IRect r = x1 > x0 ? IRect{x0, y0, x1, y0 + 1} : IRect{x1 + 1, y0, x0 + 1, y0 + 1};
+        px::Rect r = x1 > x0 ? px::Rect{x0, y0, x1, y0 + 1} : px::Rect{x1 + 1, y0, x0 + 1, y0 + 1};
         FillDevice(dc, r, colour);
         return;
     }
     if (x0 == x1) {
-        IRect r = y1 > y0 ? IRect{x0, y0, x0 + 1, y1} : IRect{x0, y1 + 1, x0 + 1, y0 + 1};
+        px::Rect r = y1 > y0 ? px::Rect{x0, y0, x0 + 1, y1} : px::Rect{x0, y1 + 1, x0 + 1, y0 + 1};
         FillDevice(dc, r, colour);
         return;
     }
@@ -84,8 +84,8 @@ BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
     const bool pen = d->penState.style != PS_NULL;
     // The figure covers [left, right - 1) x [top, bottom - 1) plus its outline.
     if (!d->brushState.null) {
-        IRect inside = pen ? IRect{l + 1, t + 1, r - 1, b - 1} : IRect{l, t, r - 1, b - 1};
-        if (!inside.Empty()) FillDevice(*d, inside, d->brushState.colour);
+        px::Rect inside = pen ? px::Rect{l + 1, t + 1, r - 1, b - 1} : px::Rect{l, t, r - 1, b - 1};
+        if (!px::Empty(inside)) FillDevice(*d, inside, d->brushState.colour);
     }
     if (pen && r - l >= 1 && b - t >= 1) {
         const COLORREF c = d->penState.colour;

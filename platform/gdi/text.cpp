@@ -10,7 +10,7 @@
 namespace gdi {
 namespace {
 
-void BlendGlyph(DC& dc, const IRect& area, const uint8_t* coverage, int gx, int gy, int gw, COLORREF colour,
+void BlendGlyph(DC& dc, const px::Rect& area, const uint8_t* coverage, int gx, int gy, int gw, COLORREF colour,
                 uint32_t native) {
     const px::Buffer& t = dc.target;
     const uint32_t tr = colour & 0xFF, tg = (colour >> 8) & 0xFF, tb = (colour >> 16) & 0xFF;
@@ -34,17 +34,17 @@ void BlendGlyph(DC& dc, const IRect& area, const uint8_t* coverage, int gx, int 
 
 }  // namespace
 
-int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int length, const IRect* limit,
+int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int length, const px::Rect* limit,
                  int underline) {
     std::lock_guard<std::mutex> lock(font.Mutex());
     const TEXTMETRICA& tm = font.Metrics();
     const int width = font.Measure(text, length);
-    const IRect box{x, y, x + width, y + tm.tmHeight};
-    if (dc.bkMode == OPAQUE) FillDevice(dc, limit ? Intersect(box, *limit) : box, dc.bkColour);
+    const px::Rect box{x, y, x + width, y + tm.tmHeight};
+    if (dc.bkMode == OPAQUE) FillDevice(dc, limit ? px::Intersect(box, *limit) : box, dc.bkColour);
 
     // A fitted cell font stays inside its cells; other text only inside the limit.
-    IRect bound = font.FixedCell() ? box : IRect{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
-    if (limit) bound = Intersect(bound, *limit);
+    px::Rect bound = font.FixedCell() ? box : px::Rect{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    if (limit) bound = px::Intersect(bound, *limit);
     const COLORREF colour = dc.textColour;
     const uint32_t native = px::ToNative(dc.target.format, colour);
     const int baseline = y + tm.tmAscent;
@@ -57,14 +57,14 @@ int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int len
             underlineW = g.advance;
         }
         if (g.width > 0) {
-            const IRect glyph{pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height};
-            const IRect visible = Intersect(glyph, bound);
-            if (!visible.Empty()) {
+            const px::Rect glyph{pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height};
+            const px::Rect visible = px::Intersect(glyph, bound);
+            if (!px::Empty(visible)) {
                 const uint8_t* coverage = font.Coverage(g);
                 Touched(dc, visible);
-                for (const IRect& c : dc.clips) {
-                    const IRect area = Intersect(visible, c);
-                    if (!area.Empty()) BlendGlyph(dc, area, coverage, glyph.left, glyph.top, g.width, colour, native);
+                for (const px::Rect& c : dc.clips) {
+                    const px::Rect area = px::Intersect(visible, c);
+                    if (!px::Empty(area)) BlendGlyph(dc, area, coverage, glyph.left, glyph.top, g.width, colour, native);
                 }
             }
         }
@@ -72,8 +72,8 @@ int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int len
     }
     if (underlineW > 0) {
         const int uy = baseline + 1 < box.bottom ? baseline + 1 : box.bottom - 1;
-        const IRect line = Intersect({underlineX, uy, underlineX + underlineW, uy + 1}, bound);
-        if (!line.Empty()) FillDevice(dc, line, colour);
+        const px::Rect line = px::Intersect(px::Rect{underlineX, uy, underlineX + underlineW, uy + 1}, bound);
+        if (!px::Empty(line)) FillDevice(dc, line, colour);
     }
     return width;
 }

@@ -7,49 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "pixels.h"
+#include "../px/pixels.h"
+#include "../px/rect.h"
 
 namespace host {
 
 using WindowId = uint32_t;  // 0 is no window
-
-struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
-inline bool Empty(const Rect& r) { return r.Width() <= 0 || r.Height() <= 0; }
-// What two rects share; of no size when they do not meet.
-inline Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
-inline Rect Shifted(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-// a minus b (b lying inside a, or empty), as up to four rects handed to put.
-template <typename Put>
-void CutOut(const Rect& a, const Rect& b, Put&& put) {
-    if (Empty(b)) {
-        put(a);
-        return;
-    }
-    if (a.top < b.top) put(Rect{a.left, a.top, a.right, b.top});
-    if (b.bottom < a.bottom) put(Rect{a.left, b.bottom, a.right, a.bottom});
-    if (a.left < b.left) put(Rect{a.left, b.top, b.left, b.bottom});
-    if (b.right < a.right) put(Rect{b.right, b.top, a.right, b.bottom});
-}
-
-// A block of a window's pixels that moved within it since the last Present:
-// what the window showed at from now stands at from + (dx, dy), and what lay
-// outside the block's destination stays. A host that scrolls its window
-// saves sending those pixels again.
-struct Move {
-    Rect from;
-    int dx = 0, dy = 0;
-};
 
 enum Modifier : uint8_t { kShift = 1, kCtrl = 2, kAlt = 4 };
 enum class Button : uint8_t { Left = 1, Right = 2 };
@@ -78,12 +41,12 @@ struct Event {
     Button button = Button::Left;
     int x = 0, y = 0;
     int edge = 0;  // WMSZ_* for ResizeDrag
-    Rect rect;
+    px::Rect rect;
 };
 
 struct WindowDesc {
     const char* title = "";  // UTF-8
-    Rect client;             // screen coordinates of the client area
+    px::Rect client;         // screen coordinates of the client area
     bool decorated = true;   // false: no frame of the host's own
     bool visible = false;
 };
@@ -134,7 +97,7 @@ public:
     virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
     virtual void DestroyWindow(WindowId id) = 0;
     virtual void SetTitle(WindowId id, const char* title) = 0;
-    virtual void SetClientRect(WindowId id, const Rect& client) = 0;  // screen coordinates
+    virtual void SetClientRect(WindowId id, const px::Rect& client) = 0;  // screen coordinates
     virtual void SetDecorated(WindowId id, bool decorated) = 0;
     virtual void Show(WindowId id, bool visible) = 0;
     virtual void Minimize(WindowId id) = 0;
@@ -155,8 +118,8 @@ public:
     // order, on what the window shows; then the dirty rects are drawn from
     // pixels (null dirty: everything, and the moves do not matter). pixels
     // is what the window must show once both are done.
-    virtual void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount,
-                         const Move* moves, int moveCount) = 0;
+    virtual void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
+                         const px::Move* moves, int moveCount) = 0;
 
     // Input and window events, without waiting.
     virtual bool PollEvent(Event* event) = 0;

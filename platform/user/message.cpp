@@ -150,7 +150,7 @@ bool RefusedWhileDisabled(Window& w, const host::Event& e) {
         case host::Event::Type::ResizeDrag:
             if (w.hostId && !w.hostState.fullscreen) {
                 const RECT& c = w.hostState.client;
-                host::Get().SetClientRect(w.hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+                host::Get().SetClientRect(w.hostId, px::Rect{c.left, c.top, c.right, c.bottom});
             }
             [[fallthrough]];
         case host::Event::Type::Maximize:
@@ -192,7 +192,7 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
         // The host takes the rectangle the program left, even when it equals the old one.
         if (w->hostId && !w->hostState.fullscreen) {
             RECT c = ClientRectOnScreen(*w);
-            host::Get().SetClientRect(w->hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+            host::Get().SetClientRect(w->hostId, px::Rect{c.left, c.top, c.right, c.bottom});
             w->hostState.client = c;
         }
         break;

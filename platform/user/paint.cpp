@@ -13,38 +13,10 @@
 namespace user {
 namespace {
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // False once a look found no window it may paint waiting for WM_PAINT; an
 // invalidation, or a window that shows (PaintsMayWait), makes one wait
 // again. Spares the main loop a walk of every window on each pass.
 bool paintsMayWait = true;
-
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (Empty(r)) r = RECT{0, 0, 0, 0};
-    return r;
-}
-
-RECT Union(const RECT& a, const RECT& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-// a minus b, as up to four rectangles.
-void Subtract(const RECT& a, const RECT& b, std::vector<RECT>* out) {
-    RECT i = Intersect(a, b);
-    if (Empty(i)) {
-        out->push_back(a);
-        return;
-    }
-    if (a.top < i.top) out->push_back(RECT{a.left, a.top, a.right, i.top});
-    if (i.bottom < a.bottom) out->push_back(RECT{a.left, i.bottom, a.right, a.bottom});
-    if (a.left < i.left) out->push_back(RECT{a.left, i.top, i.left, i.bottom});
-    if (i.right < a.right) out->push_back(RECT{i.right, i.top, a.right, i.bottom});
-}
 
 // The window that owns the store a window paints into, and where the store's
 // (0, 0) lies on the screen.
@@ -61,7 +33,7 @@ Window* StoreOwner(Window& w, POINT* origin) {
 RECT VisibleArea(Window& w, bool client) {
     RECT r = client ? ClientRectOnScreen(w) : WindowRectOnScreen(w);
     for (Window* p = IsTopLevel(w) ? nullptr : Find(w.parent); p; p = IsTopLevel(*p) ? nullptr : Find(p->parent))
-        r = Intersect(r, ClientRectOnScreen(*p));
+        r = px::Intersect(r, ClientRectOnScreen(*p));
     return r;
 }
 
@@ -81,20 +53,21 @@ HDC MakeDC(Window& w, const RECT& area, bool client, RECT* touched) {
     POINT origin{};
     Window* s = StoreOwner(w, &origin);
     if (!s || s->store.empty()) return nullptr;
-    RECT clip = Intersect(area, VisibleArea(w, client));
+    RECT clip = px::Intersect(area, VisibleArea(w, client));
     std::vector<RECT> rects{clip};
     if (client && (w.style & WS_CLIPCHILDREN)) {
         for (HWND ch : w.children) {
             Window* c = Find(ch);
             if (!c || !(c->style & WS_VISIBLE)) continue;
             std::vector<RECT> next;
-            for (const RECT& r : rects) Subtract(r, WindowRectOnScreen(*c), &next);
+            for (const RECT& r : rects)
+                px::Subtract(r, WindowRectOnScreen(*c), [&](const RECT& piece) { next.push_back(piece); });
             rects.swap(next);
         }
     }
     std::vector<RECT> local;
     for (const RECT& r : rects)
-        if (!Empty(r)) local.push_back(Offset(r, -origin.x, -origin.y));
+        if (!px::Empty(r)) local.push_back(Offset(r, -origin.x, -origin.y));
     RECT base = client ? ClientRectOnScreen(w) : WindowRectOnScreen(w);
     if (touched) *touched = clip;
     if (local.empty()) local.push_back(RECT{0, 0, 0, 0});
@@ -121,30 +94,30 @@ int& PaintsOpen() {
 // fill (source coordinates, carried along by later moves) to be copied from
 // the source itself. False when fill grows past a few rects: then only a
 // full comparison makes the store right.
-bool ApplyMoves(Window& h, int ox, int oy, const host::Rect& area, const std::vector<host::Move>& moves,
-                std::vector<host::Rect>* fill) {
+bool ApplyMoves(Window& h, int ox, int oy, const px::Rect& area, const std::vector<px::Move>& moves,
+                std::vector<px::Rect>* fill) {
     constexpr size_t kMaxFill = 64;
-    static std::vector<host::Rect> next;
+    static std::vector<px::Rect> next;
     next.reserve(kMaxFill * 5 + 4);
     fill->reserve(kMaxFill * 5 + 4);
     const px::Buffer& store = h.store.view();
     fill->clear();
-    for (const host::Move& m : moves) {
-        const host::Rect dest = host::Intersect(host::Shifted(m.from, m.dx, m.dy), area);
-        if (host::Empty(dest)) continue;
-        const host::Rect ok = host::Intersect(dest, host::Shifted(area, m.dx, m.dy));  // its source lies in the area
+    for (const px::Move& m : moves) {
+        const px::Rect dest = px::Intersect(px::Shifted(m.from, m.dx, m.dy), area);
+        if (px::Empty(dest)) continue;
+        const px::Rect ok = px::Intersect(dest, px::Shifted(area, m.dx, m.dy));  // its source lies in the area
         next.clear();
-        const auto keep = [](const host::Rect& r) { next.push_back(r); };
-        for (const host::Rect& f : *fill) {
-            host::CutOut(f, host::Intersect(f, dest), keep);
-            const host::Rect to = host::Intersect(host::Shifted(f, m.dx, m.dy), ok);
-            if (!host::Empty(to)) next.push_back(to);
+        const auto keep = [](const px::Rect& r) { next.push_back(r); };
+        for (const px::Rect& f : *fill) {
+            px::CutOut(f, px::Intersect(f, dest), keep);
+            const px::Rect to = px::Intersect(px::Shifted(f, m.dx, m.dy), ok);
+            if (!px::Empty(to)) next.push_back(to);
         }
-        host::CutOut(dest, ok, keep);
-        if (!host::Empty(ok)) {
-            const host::Rect at = host::Shifted(ok, ox, oy);
+        px::CutOut(dest, ok, keep);
+        if (!px::Empty(ok)) {
+            const px::Rect at = px::Shifted(ok, ox, oy);
             px::Copy(store, at.left, at.top, store, at.left - m.dx, at.top - m.dy, at.Width(), at.Height());
-            h.dirty.AddMove(host::Shifted(at, -m.dx, -m.dy), m.dx, m.dy);
+            h.dirty.AddMove(px::Shifted(at, -m.dx, -m.dy), m.dx, m.dy);
         }
         fill->swap(next);
         if (fill->size() > kMaxFill) return false;
@@ -195,8 +168,8 @@ void CopyTiles(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy,
 
 // Copies r (source coordinates) of src to the store at offset (ox, oy); a
 // mark of state "maybe" is compared tile by tile, and only what differs goes.
-void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect& r, px::Damage::State state) {
-    if (host::Empty(r)) return;
+void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const px::Rect& r, px::Damage::State state) {
+    if (px::Empty(r)) return;
     if (!(state & px::Damage::kChanged)) {
         CopyTiles(h, r.left + ox, r.top + oy, src, r.left, r.top, r.Width(), r.Height(), nullptr);
         return;
@@ -210,13 +183,13 @@ void CopyMark(Window& h, int ox, int oy, const px::Buffer& src, const host::Rect
 // where it kept its marks exactly, else by its tiles. Without one every tile
 // is compared.
 void CopyChanged(Window& h, int dx, int dy, const px::Buffer& src, int sx, int sy, int width, int height,
-                 const px::Damage* hint, const std::vector<host::Rect>* fill) {
+                 const px::Damage* hint, const std::vector<px::Rect>* fill) {
     if (hint) {
-        const host::Rect area{sx, sy, sx + width, sy + height};
+        const px::Rect area{sx, sy, sx + width, sy + height};
         if (fill)
-            for (const host::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, host::Intersect(f, area), px::Damage::kChanged);
+            for (const px::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, px::Intersect(f, area), px::Damage::kChanged);
         if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
-            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, host::Intersect(m.rect, area), m.state);
+            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, px::Intersect(m.rect, area), m.state);
             return;
         }
     }
@@ -240,14 +213,14 @@ void Compose(Window& h) {
     }
     const px::Buffer& c = h.compose.view();
     RECT hc = ClientRectOnScreen(h);
-    for (const host::Rect& d : h.presentRects) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
+    for (const px::Rect& d : h.presentRects) px::Copy(c, d.left, d.top, s, d.left, d.top, d.Width(), d.Height());
     for (HWND t : TopLevelWindows()) {
         Window* p = Find(t);
         if (!p || p->owner != h.handle || !(p->style & WS_VISIBLE) || p->store.empty()) continue;
         RECT pr = Offset(WindowRectOnScreen(*p), -hc.left, -hc.top);
-        for (const host::Rect& d : h.presentRects) {
-            RECT r = Intersect(pr, RECT{d.left, d.top, d.right, d.bottom});
-            if (Empty(r)) continue;
+        for (const px::Rect& d : h.presentRects) {
+            RECT r = px::Intersect(pr, RECT{d.left, d.top, d.right, d.bottom});
+            if (px::Empty(r)) continue;
             const px::Buffer& ps = p->store.view();
             int w = std::min<int>(r.right - r.left, ps.width - (r.left - pr.left));
             int hgt = std::min<int>(r.bottom - r.top, ps.height - (r.top - pr.top));
@@ -284,14 +257,14 @@ void ResizeStore(Window& w) {
 void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children) {
     RECT c = ClientRectOnScreen(w);
     RECT full{0, 0, c.right - c.left, c.bottom - c.top};
-    RECT r = clientRect ? Intersect(*clientRect, full) : full;
+    RECT r = clientRect ? px::Intersect(*clientRect, full) : full;
     if (!clientRect && (!HasHostWindow(w))) {
         Insets in = FrameInsets(w.style, w.exStyle, !IsTopLevel(w));
         if (in.left || in.top || in.right || in.bottom) w.ncPending = true;
     }
-    if (!Empty(r) || !clientRect) {
-        w.update = Union(w.update, r);
-        w.updatePending = w.updatePending || !Empty(r) || w.ncPending;
+    if (!px::Empty(r) || !clientRect) {
+        w.update = px::Union(w.update, r);
+        w.updatePending = w.updatePending || !px::Empty(r) || w.ncPending;
         if (w.updatePending) paintsMayWait = true;
         if (erase) w.erasePending = true;
     }
@@ -301,8 +274,8 @@ void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool childr
         Window* cw = Find(ch);
         if (!cw) continue;
         RECT cr = ClientRectOnScreen(*cw);
-        RECT hit = Intersect(screen, WindowRectOnScreen(*cw));
-        if (Empty(hit)) continue;
+        RECT hit = px::Intersect(screen, WindowRectOnScreen(*cw));
+        if (px::Empty(hit)) continue;
         if (!clientRect) {
             InvalidateWindow(*cw, nullptr, erase, true);
         } else {
@@ -354,8 +327,8 @@ void FlushPresents() {
         if (popups || h->composedLast) h->dirty.MovesToMarks();
         h->dirty.Rects(&h->presentRects);
         if (popups) Compose(*h);
-        static const host::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
-        const std::vector<host::Move>& moves = h->dirty.Moves();
+        static const px::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
+        const std::vector<px::Move>& moves = h->dirty.Moves();
         host::Get().Present(h->hostId, popups ? h->compose.view() : h->store.view(),
                             h->presentRects.empty() ? &none : h->presentRects.data(),
                             static_cast<int>(h->presentRects.size()), moves.data(), static_cast<int>(moves.size()));
@@ -397,7 +370,7 @@ void UpdateHostWindow(Window& w) {
     if (!w.hostId) {
         host::WindowDesc d;
         d.title = w.text.c_str();
-        d.client = host::Rect{c.left, c.top, c.right, c.bottom};
+        d.client = px::Rect{c.left, c.top, c.right, c.bottom};
         d.decorated = decorated;
         d.visible = false;
         w.hostId = hb.CreateWindow(d);
@@ -429,7 +402,7 @@ void UpdateHostWindow(Window& w) {
     }
     if (!fullscreen && (hs.client.left != c.left || hs.client.top != c.top || hs.client.right != c.right ||
                         hs.client.bottom != c.bottom)) {
-        hb.SetClientRect(w.hostId, host::Rect{c.left, c.top, c.right, c.bottom});
+        hb.SetClientRect(w.hostId, px::Rect{c.left, c.top, c.right, c.bottom});
     }
     hs.client = c;
     if (hs.visible != visible) {
@@ -464,9 +437,9 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
     if (!t || !HasHostWindow(*t)) return false;
     if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || t->store.empty()) return true;
     RECT client = ClientRectOnScreen(*t);
-    RECT r = Intersect(dst, client);
-    if (!InDisplayMode()) r = Intersect(r, RECT{0, 0, ScreenWidth(), ScreenHeight()});
-    if (Empty(r)) return true;
+    RECT r = px::Intersect(dst, client);
+    if (!InDisplayMode()) r = px::Intersect(r, RECT{0, 0, ScreenWidth(), ScreenHeight()});
+    if (px::Empty(r)) return true;
     int sx = srcX + (r.left - dst.left), sy = srcY + (r.top - dst.top);
     int w = std::min<int>(r.right - r.left, src.width - sx);
     int h = std::min<int>(r.bottom - r.top, src.height - sy);
@@ -479,11 +452,11 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
                       last.dst.top == local.top && last.dst.right == local.right && last.dst.bottom == local.bottom;
     if (!same || changes->damage->Version() != changes->since) {
         const px::Damage* hint = same ? changes->damage : nullptr;
-        static std::vector<host::Rect> fill;
+        static std::vector<px::Rect> fill;
         fill.clear();
         if (hint && !hint->Moves().empty() &&
             (!OpenDCs().empty() || PaintsOpen() > 0 ||
-             !ApplyMoves(*t, local.left - sx, local.top - sy, host::Rect{sx, sy, sx + w, sy + h}, hint->Moves(), &fill))) {
+             !ApplyMoves(*t, local.left - sx, local.top - sy, px::Rect{sx, sy, sx + w, sy + h}, hint->Moves(), &fill))) {
             hint = nullptr;  // compared whole: the store is right wherever it ends up
         }
         CopyChanged(*t, local.left, local.top, src, sx, sy, w, h, hint, &fill);

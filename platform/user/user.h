@@ -4,8 +4,8 @@
 // rest of the room is private to it.
 #pragma once
 
-#include "../host/damage.h"
-#include "../host/pixels.h"
+#include "../px/damage.h"
+#include "../px/pixels.h"
 #include "../win32.h"
 
 namespace user {

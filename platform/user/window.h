@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../host/damage.h"
+#include "../px/damage.h"
 #include "../host/host.h"
-#include "../host/pixels.h"
+#include "../px/pixels.h"
+#include "../px/rect.h"
 #include "../kernel/kernel.h"
 #include "../win32.h"
 #include "user.h"
@@ -64,7 +65,7 @@ struct Window {
     px::OwnedBuffer store;  // client area (with host window) or whole window (owned popup)
     px::OwnedBuffer compose;  // the store with owned popups drawn over it, for presentation
     px::Damage dirty;                      // store tiles waiting for presentation
-    std::vector<host::Rect> presentRects;  // dirty as rectangles, kept to spare allocations
+    std::vector<px::Rect> presentRects;  // dirty as rectangles, kept to spare allocations
     // The last copy of a surface onto this store: while neither the surface
     // nor the store has been written since, the next copy of the same place
     // needs only what the surface marked.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/blit.h"
+#include "platform/px/blit.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Framebuffer {
         t.height = h;
     }
     std::vector<uint8_t> memory;
-    host::Target t;
+    px::Target t;
 };
 
 void BlitPicture(benchmark::State& state) {
@@ -27,9 +27,9 @@ void BlitPicture(benchmark::State& state) {
     px::OwnedBuffer src(640, 480, format);
     px::Fill(src.view(), 0, 0, 640, 480, 0x336699);
     Framebuffer fb(targetW, targetH);
-    const host::Placement at = host::Fit(640, 480, targetW, targetH);
+    const px::Placement at = px::Fit(640, 480, targetW, targetH);
     for (auto _ : state) {
-        host::Rect r = host::Blit(fb.t, at, src.view(), {100, 37, 610, 450});
+        px::Rect r = px::Blit(fb.t, at, src.view(), {100, 37, 610, 450});
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
@@ -50,11 +50,11 @@ BENCHMARK(BlitPicture)
 void BlitFewTiles(benchmark::State& state) {
     px::OwnedBuffer src(640, 480, static_cast<px::Format>(state.range(0)));
     Framebuffer fb(1920, 1080);
-    const host::Placement at = host::Fit(640, 480, 1920, 1080);
+    const px::Placement at = px::Fit(640, 480, 1920, 1080);
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             const int x = 112 + i * 96, y = 48 + i * 64;
-            benchmark::DoNotOptimize(host::Blit(fb.t, at, src.view(), {x, y, x + 16, y + 16}));
+            benchmark::DoNotOptimize(px::Blit(fb.t, at, src.view(), {x, y, x + 16, y + 16}));
         }
         benchmark::ClobberMemory();
     }

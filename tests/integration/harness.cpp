@@ -77,7 +77,7 @@ RECT Program::MainWindowRect() {
 void Program::DragCornerBy(int dx, int dy) {
     auto info = host_->Window(MainHost());
     ASSERT_TRUE(info);
-    host::Rect proposed = info->client;
+    px::Rect proposed = info->client;
     proposed.right += dx;
     proposed.bottom += dy;
     host_->InjectResizeDrag(MainHost(), proposed, WMSZ_BOTTOM + WMSZ_RIGHT);

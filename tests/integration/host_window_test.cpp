@@ -54,7 +54,7 @@ TEST_F(HostWindow, DisabledMainWindowRefusesTheWindowManagersCommands) {
     const host::WindowId id = MainHost();
     EXPECT_FALSE(host_->Window(id)->enabled) << "the host is told the window is disabled";
     const RECT before = MainRect();
-    const host::Rect client = host_->Window(id)->client;
+    const px::Rect client = host_->Window(id)->client;
 
     HWND focus = Read<HWND>([] { return GetFocus(); });
     EXPECT_EQ(Read<HWND>([] { return SetFocus(g_app->mainWindow); }), nullptr) << "SetFocus fails";
@@ -70,7 +70,7 @@ TEST_F(HostWindow, DisabledMainWindowRefusesTheWindowManagersCommands) {
         {"move", [&] { host_->InjectMoved(id, client.left + 40, client.top + 30); }},
         {"edge drag",
          [&] {
-             host::Rect bigger = client;
+             px::Rect bigger = client;
              bigger.right += 100;
              bigger.bottom += 50;
              host_->InjectResizeDrag(id, bigger, WMSZ_BOTTOM + WMSZ_RIGHT);
@@ -95,7 +95,7 @@ TEST_F(HostWindow, DisabledMainWindowRefusesTheWindowManagersCommands) {
         EXPECT_TRUE(now.left == before.left && now.top == before.top && now.right == before.right &&
                     now.bottom == before.bottom)
             << "the window stays where it was";
-        const host::Rect c = host_->Window(id)->client;
+        const px::Rect c = host_->Window(id)->client;
         EXPECT_TRUE(c.left == client.left && c.top == client.top && c.right == client.right &&
                     c.bottom == client.bottom)
             << "the host window is put back: " << c.left << "," << c.top << " " << c.Width() << "x" << c.Height();

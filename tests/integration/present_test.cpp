@@ -76,7 +76,7 @@ protected:
         OnMain([&] {
             const host::WindowId id = host_->FindWindow("Zenthor");
             const px::OwnedBuffer frame = host_->Frame(id);
-            const host::Rect client = host_->Window(id)->client;
+            const px::Rect client = host_->Window(id)->client;
             HDC dc = nullptr;
             if (frame.empty() || g_app->workSurface->GetDC(&dc) != DD_OK) return;
             wrong = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/headless/headless.h"
-#include "platform/host/pixels.h"
+#include "platform/px/pixels.h"
 #include "platform/win32.h"
 
 namespace ddtest {

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "platform/host/blit.h"
+#include "platform/px/blit.h"
 
 namespace {
 
-using host::Fit;
-using host::Placement;
-using host::Rect;
-using host::Target;
+using px::Fit;
+using px::Placement;
+using px::Rect;
+using px::Target;
 
 TEST(HostBlit, FitTakesTheLargestWholeScaleCentred) {
     struct Row { int dw, dh, scale, ox, oy; const char* why; } rows[] = {
@@ -87,7 +87,7 @@ TEST(HostBlit, ConvertsEverySourceIntoEveryTargetFormat) {
             px::OwnedBuffer src(4, 3, sf);
             px::Fill(src.view(), 0, 0, 4, 3, 0x0082FF);  // orange: r FF, g 82, b 00 (exact in 5-6-5 too)
             Framebuffer fb(4, 3, tr.bytes, tr.r, tr.g, tr.b);
-            Rect covered = host::Blit(fb.t, Placement{}, src.view(), {0, 0, 4, 3});
+            Rect covered = px::Blit(fb.t, Placement{}, src.view(), {0, 0, 4, 3});
             EXPECT_EQ(covered.Width(), 4);
             EXPECT_EQ(covered.Height(), 3);
             uint32_t got = fb.At(3, 2);
@@ -104,7 +104,7 @@ TEST(HostBlit, ScaledDirtyRectCoversItsBlockOnly) {
     Framebuffer fb(40, 30, 4, 0xFF0000, 0xFF00, 0xFF);
     Placement at = Fit(8, 6, 40, 30);  // scale 5 at (0, 0)
     ASSERT_EQ(at.scale, 5);
-    Rect covered = host::Blit(fb.t, at, src.view(), {2, 1, 4, 3});
+    Rect covered = px::Blit(fb.t, at, src.view(), {2, 1, 4, 3});
     EXPECT_EQ(covered.left, 10);
     EXPECT_EQ(covered.top, 5);
     EXPECT_EQ(covered.right, 20);
@@ -128,8 +128,8 @@ TEST(HostBlit, BarsAreBlackAndTheImageIsCutToTheTarget) {
         SCOPED_TRACE("scale 2 with bars");
         Framebuffer fb(10, 7, 4, 0xFF0000, 0xFF00, 0xFF);
         Placement at = Fit(4, 2, 10, 7);  // scale 2 at (1, 1): rows 1..4, columns 1..8
-        host::FillOutside(fb.t, at, 4, 2);
-        host::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
+        px::FillOutside(fb.t, at, 4, 2);
+        px::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
         EXPECT_EQ(fb.At(0, 0), 0u);
         EXPECT_EQ(fb.At(9, 6), 0u);
         EXPECT_EQ(fb.At(0, 2), 0u);
@@ -144,7 +144,7 @@ TEST(HostBlit, BarsAreBlackAndTheImageIsCutToTheTarget) {
         SCOPED_TRACE("target smaller than the image");
         Framebuffer fb(2, 2, 4, 0xFF0000, 0xFF00, 0xFF);
         Placement at = Fit(4, 2, 2, 2);  // scale 1 at (-1, 0)
-        Rect covered = host::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
+        Rect covered = px::Blit(fb.t, at, src.view(), {0, 0, 4, 2});
         EXPECT_EQ(covered.left, 0);
         EXPECT_EQ(covered.right, 2);
         EXPECT_EQ(fb.At(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // source column 1
@@ -178,7 +178,7 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
                 at.scale = k;
                 at.offsetX = -k / 2 - 1;  // the first column starts inside source pixel 0 or 1
                 at.offsetY = 1;
-                const Rect covered = host::Blit(fb.t, at, src.view(), {0, 0, 13, 7});
+                const Rect covered = px::Blit(fb.t, at, src.view(), {0, 0, 13, 7});
                 Framebuffer ref(13 * k, 7 * k, tr.bytes, tr.r, tr.g, tr.b);
                 Framebuffer one(1, 1, tr.bytes, tr.r, tr.g, tr.b);
                 int wrong = 0;
@@ -190,7 +190,7 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
                         if (inside) {
                             px::OwnedBuffer p(1, 1, sf);
                             px::Copy(p.view(), 0, 0, src.view(), sx, sy, 1, 1);
-                            host::Blit(one.t, Placement{}, p.view(), {0, 0, 1, 1});
+                            px::Blit(one.t, Placement{}, p.view(), {0, 0, 1, 1});
                             want = one.At(0, 0);
                         }
                         uint32_t got = fb.At(x, y);
@@ -215,9 +215,9 @@ TEST(HostBlit, PlaceMoveScalesAndKeepsInsideTheImage) {
     const Placement at{2, 320, 60};                 // 640 x 480 at scale 2 on 1920 x 1080
     const Rect area{320, 60, 320 + 1280, 60 + 960};  // the image's place
     struct Row {
-        host::Move m;
+        px::Move m;
         bool whole;
-        host::ScaledCopy c;
+        px::ScaledCopy c;
         const char* why;
     } rows[] = {
         {{{101, 37, 610, 450}, -1, 0}, true, {522, 134, 1018, 826, 520, 134}, "the picture one pixel left"},
@@ -229,8 +229,8 @@ TEST(HostBlit, PlaceMoveScalesAndKeepsInsideTheImage) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        host::ScaledCopy c;
-        EXPECT_EQ(host::PlaceMove(r.m, at, area, &c), r.whole);
+        px::ScaledCopy c;
+        EXPECT_EQ(px::PlaceMove(r.m, at, area, &c), r.whole);
         EXPECT_EQ(c.sx, r.c.sx);
         EXPECT_EQ(c.sy, r.c.sy);
         EXPECT_EQ(c.w, r.c.w);
@@ -242,11 +242,11 @@ TEST(HostBlit, PlaceMoveScalesAndKeepsInsideTheImage) {
 
 TEST(HostBlit, PlaceRectScalesAndClips) {
     const Placement at{2, -20, 10};
-    const Rect r = host::PlaceRect({0, 0, 640, 480}, at, {0, 0, 1200, 900});
+    const Rect r = px::PlaceRect({0, 0, 640, 480}, at, {0, 0, 1200, 900});
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 10);
     EXPECT_EQ(r.right, 1200);
     EXPECT_EQ(r.bottom, 900);
-    const Rect none = host::PlaceRect({700, 0, 710, 10}, at, {0, 0, 1200, 900});
+    const Rect none = px::PlaceRect({700, 0, 710, 10}, at, {0, 0, 1200, 900});
     EXPECT_TRUE(none.Width() <= 0 || none.Height() <= 0);
 }

@@ -11,7 +11,7 @@ namespace {
 
 using host::Event;
 using host::Fault;
-using host::Rect;
+using px::Rect;
 using host::headless::Backend;
 
 class HeadlessTest : public testing::Test {
@@ -84,7 +84,7 @@ TEST_F(HeadlessTest, PresentMovesBlocksOnWhatTheWindowShowsBeforeTheDirtyRects) 
     host::Get().Present(id, first.view(), nullptr, 0, nullptr, 0);
     // The pixels handed over are all black: only the moves and the one dirty rect may show.
     px::OwnedBuffer black = Filled(64, 48, px::Format::BGRX32, 0);
-    const host::Move moves[] = {
+    const px::Move moves[] = {
         {{0, 0, 64, 10}, 2, 0},    // overlapping, to the right: the last two columns fall off
         {{0, 20, 8, 30}, -4, 20},  // partly off the left and the bottom
     };

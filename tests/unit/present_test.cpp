@@ -393,8 +393,8 @@ namespace {
 TEST(Damage, MarksBecomeFewRectangles) {
     struct Row {
         const char* what;
-        std::vector<host::Rect> marks;
-        std::vector<host::Rect> expected;
+        std::vector<px::Rect> marks;
+        std::vector<px::Rect> expected;
     };
     const Row rows[] = {
         {"nothing", {}, {}},
@@ -411,13 +411,13 @@ TEST(Damage, MarksBecomeFewRectangles) {
     for (const Row& row : rows) {
         px::Damage d;
         d.Reset(100, 70);
-        for (const host::Rect& m : row.marks) d.Add(m.left, m.top, m.right, m.bottom);
-        std::vector<host::Rect> got;
+        for (const px::Rect& m : row.marks) d.Add(m.left, m.top, m.right, m.bottom);
+        std::vector<px::Rect> got;
         d.Rects(&got);
         ASSERT_EQ(got.size(), row.expected.size()) << row.what;
-        for (const host::Rect& e : row.expected) {
+        for (const px::Rect& e : row.expected) {
             bool found = false;
-            for (const host::Rect& g : got)
+            for (const px::Rect& g : got)
                 found |= g.left == e.left && g.top == e.top && g.right == e.right && g.bottom == e.bottom;
             EXPECT_TRUE(found) << row.what << ": no rect " << e.left << "," << e.top << "," << e.right << ","
                                << e.bottom;

@@ -247,7 +247,7 @@ void Backend::InjectWindowEvent(WindowId id, Event::Type type) {
     }
 }
 
-void Backend::InjectResizeDrag(WindowId id, const Rect& proposedClient, int edge) {
+void Backend::InjectResizeDrag(WindowId id, const px::Rect& proposedClient, int edge) {
     Event e;
     e.type = Event::Type::ResizeDrag;
     e.window = id;
@@ -264,7 +264,7 @@ void Backend::InjectMoved(WindowId id, int x, int y) {
     e.y = y;
     std::lock_guard<std::mutex> lock(s_->mutex);
     if (HostWindow* w = s_->Find(id)) {
-        Rect& r = w->info.client;
+        px::Rect& r = w->info.client;
         r = {x, y, x + r.Width(), y + r.Height()};
     }
     s_->Push(e);
@@ -351,7 +351,7 @@ void Backend::SetTitle(WindowId id, const char* title) {
     s_->changed.notify_all();
 }
 
-void Backend::SetClientRect(WindowId id, const Rect& client) {
+void Backend::SetClientRect(WindowId id, const px::Rect& client) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     if (HostWindow* w = s_->Find(id)) w->info.client = client;
 }
@@ -409,7 +409,7 @@ void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
     }
 }
 
-void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
                       int moveCount) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     HostWindow* w = s_->Find(id);
@@ -417,15 +417,15 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, 
     px::OwnedBuffer& f = w->frame;
     const bool resized = f.view().width != pixels.width || f.view().height != pixels.height;
     if (resized) f.Reset(pixels.width, pixels.height, px::Format::BGRX32);
-    Rect all{0, 0, pixels.width, pixels.height};
+    px::Rect all{0, 0, pixels.width, pixels.height};
     if (!dirty || resized) {
         dirty = &all;
         dirtyCount = 1;
     } else {
         // As a window that scrolls: the blocks move on what it shows.
         for (int i = 0; moves && i < moveCount; ++i) {
-            const Move& m = moves[i];
-            Rect to{m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy};
+            const px::Move& m = moves[i];
+            px::Rect to{m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy};
             to.left = std::max(to.left, std::max(0, m.dx));
             to.top = std::max(to.top, std::max(0, m.dy));
             to.right = std::min(to.right, std::min(pixels.width, pixels.width + m.dx));
@@ -437,7 +437,7 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, 
         }
     }
     for (int i = 0; i < dirtyCount; ++i) {
-        Rect r = dirty[i];
+        px::Rect r = dirty[i];
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
         r.right = std::min(r.right, pixels.width);

@@ -40,7 +40,7 @@ struct IconInfo {
 struct WindowInfo {
     WindowId id = 0;
     std::string title;
-    Rect client;  // screen coordinates, as the layer last set them
+    px::Rect client;  // screen coordinates, as the layer last set them
     bool decorated = true;
     bool visible = false;
     bool minimized = false;
@@ -87,7 +87,7 @@ public:
     void InjectMove(WindowId id, int x, int y);
     // Minimized, Restored, Maximize, Close, FocusGained, FocusLost, Exposed.
     void InjectWindowEvent(WindowId id, Event::Type type);
-    void InjectResizeDrag(WindowId id, const Rect& proposedClient, int edge);
+    void InjectResizeDrag(WindowId id, const px::Rect& proposedClient, int edge);
     void InjectMoved(WindowId id, int x, int y);
     // Changes the desktop (the picture is resampled, or replaced when given)
     // and sends DisplayChanged (window 0: it concerns every window).
@@ -126,7 +126,7 @@ public:
     WindowId CreateWindow(const WindowDesc& desc) override;
     void DestroyWindow(WindowId id) override;
     void SetTitle(WindowId id, const char* title) override;
-    void SetClientRect(WindowId id, const Rect& client) override;
+    void SetClientRect(WindowId id, const px::Rect& client) override;
     void SetDecorated(WindowId id, bool decorated) override;
     void Show(WindowId id, bool visible) override;
     void Minimize(WindowId id) override;
@@ -135,7 +135,7 @@ public:
     void SetIcon(WindowId id, const IconImage* images, int count) override;
     void SetEnabled(WindowId id, bool enabled) override;
     void SetFullscreen(WindowId id, bool on, int width, int height) override;
-    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+    void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
                  int moveCount) override;
     bool PollEvent(Event* event) override;
     uint32_t NowMs() override;

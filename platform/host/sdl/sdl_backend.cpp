@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "../blit.h"
+#include "../../px/blit.h"
 #include "desktop_x11.h"
 #include "keys.h"
 #include "x_presenter.h"
@@ -21,7 +21,7 @@ namespace host::sdl {
 namespace {
 
 // WMSZ_* of the edge that moved, from the old and the new client rect.
-int DraggedEdge(const Rect& before, const Rect& after) {
+int DraggedEdge(const px::Rect& before, const px::Rect& after) {
     const bool left = after.left != before.left, top = after.top != before.top;
     const bool right = !left && after.right != before.right, bottom = !top && after.bottom != before.bottom;
     if (top && left) return 4;
@@ -47,7 +47,7 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr) {
 
 struct HostWindow {
     SDL_Window* sdl = nullptr;
-    Rect client;  // where the layer wants the client area (screen coordinates)
+    px::Rect client;  // where the layer wants the client area (screen coordinates)
     bool decorated = true;
     bool visible = false;
     bool minimized = false;
@@ -115,7 +115,7 @@ public:
         if (HostWindow* w = Find(id)) SDL_SetWindowTitle(w->sdl, title ? title : "");
     }
 
-    void SetClientRect(WindowId id, const Rect& client) override {
+    void SetClientRect(WindowId id, const px::Rect& client) override {
         HostWindow* w = Find(id);
         if (!w) return;
         w->client = client;
@@ -220,7 +220,7 @@ public:
 
     // Straight from the layer's pixels into the window: no copy of our own.
     // What a repaint needs the layer sends again (Exposed).
-    void Present(WindowId id, const px::Buffer& pixels, const Rect* dirty, int dirtyCount, const Move* moves,
+    void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
                  int moveCount) override {
         HostWindow* w = Find(id);
         if (!w || pixels.width <= 0 || pixels.height <= 0) return;
@@ -247,7 +247,7 @@ public:
     }
 
 private:
-    static Rect Clip(Rect r, const Rect& to) {
+    static px::Rect Clip(px::Rect r, const px::Rect& to) {
         r.left = std::max(r.left, to.left);
         r.top = std::max(r.top, to.top);
         r.right = std::max(r.left, std::min(r.right, to.right));
@@ -309,14 +309,14 @@ private:
     // Shows the given rects of the layer's pixels (converted, and in
     // full-screen scaled) after the moves; no rects, or a window of another
     // size or that lost its pixels: everything.
-    void Draw(HostWindow& w, const px::Buffer& src, const Rect* rects, int count, const Move* moves, int moveCount) {
+    void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves, int moveCount) {
         if (!w.visible || w.minimized || !w.xid) return;
         int sw = 0, sh = 0;
         SDL_GetWindowSize(w.sdl, &sw, &sh);
         if (sw <= 0 || sh <= 0) return;
         const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
-        Placement at;
-        if (w.fullscreen) at = Fit(w.imageWidth > 0 ? w.imageWidth : src.width,
+        px::Placement at;
+        if (w.fullscreen) at = px::Fit(w.imageWidth > 0 ? w.imageWidth : src.width,
                                    w.imageHeight > 0 ? w.imageHeight : src.height, sw, sh);
         presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
         w.drawnWidth = sw;
@@ -401,7 +401,7 @@ private:
         SDL_GetWindowSize(w.sdl, &sw, &sh);
         const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
         const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
-        bool inside = Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
+        bool inside = px::Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
         if (!inside && clamp) {
             *cx = std::clamp(*cx, 0, iw - 1);
             *cy = std::clamp(*cy, 0, ih - 1);

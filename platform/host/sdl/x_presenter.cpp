@@ -34,8 +34,8 @@ struct XPresenter::Impl {
     uint32_t lastSentMs = 0;   // 0: a frame went out since Poll last looked
 
     std::vector<XRectangle> bars;
-    std::vector<Rect> draw;   // the dirty rects and the moves that could not be copied
-    std::vector<Rect> shown;  // staging rects to put
+    std::vector<px::Rect> draw;   // the dirty rects and the moves that could not be copied
+    std::vector<px::Rect> shown;  // staging rects to put
 
     void Handle(const XEvent& e) {
         if (e.type == completionType) {
@@ -128,8 +128,8 @@ struct XPresenter::Impl {
         return true;
     }
 
-    Target TargetOf(const XImage& im, const Rect& area) const {
-        Target t;
+    px::Target TargetOf(const XImage& im, const px::Rect& area) const {
+        px::Target t;
         t.bits = reinterpret_cast<uint8_t*>(im.data);
         t.pitch = im.bytes_per_line;
         t.width = area.Width();
@@ -208,15 +208,15 @@ void XPresenter::Remove(unsigned long window) {
     x.busy = false;
 }
 
-void XPresenter::Present(unsigned long window, int width, int height, const Placement& at, const px::Buffer& src,
-                         const Rect* dirty, int dirtyCount, const Move* moves, int moveCount) {
+void XPresenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
+                         const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
     x.ReadEvents();
     Impl::Win& win = it->second;
-    const Rect windowRect{0, 0, width, height};
-    const Rect area = PlaceRect({0, 0, src.width, src.height}, at, windowRect);
+    const px::Rect windowRect{0, 0, width, height};
+    const px::Rect area = px::PlaceRect({0, 0, src.width, src.height}, at, windowRect);
 
     x.draw.clear();
     if (!dirty) {
@@ -227,7 +227,7 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
                 x.bars.push_back({static_cast<short>(l), static_cast<short>(t), static_cast<unsigned short>(r - l),
                                   static_cast<unsigned short>(b - t)});
         };
-        if (Empty(area)) {
+        if (px::Empty(area)) {
             bar(0, 0, width, height);
         } else {
             bar(0, 0, width, area.top);
@@ -242,16 +242,16 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
         // Once one move is drawn rather than copied, a later one might copy
         // what it should have left: those are drawn too.
         bool copying = win.unobscured;
-        Rect spoilt{};  // the row a move to the right passed through
+        px::Rect spoilt{};  // the row a move to the right passed through
         for (int i = 0; i < moveCount; ++i) {
-            const Move& m = moves[i];
-            ScaledCopy c;
-            copying = copying && PlaceMove(m, at, area, &c) &&
-                      Empty(Intersect(Rect{c.sx, c.sy, c.sx + c.w, c.sy + c.h}, spoilt));
+            const px::Move& m = moves[i];
+            px::ScaledCopy c;
+            copying = copying && px::PlaceMove(m, at, area, &c) &&
+                      px::Empty(px::Intersect(px::Rect{c.sx, c.sy, c.sx + c.w, c.sy + c.h}, spoilt));
             if (copying) {
                 if (c.w <= 0 || c.h <= 0) continue;
                 const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
-                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && Empty(spoilt)) {
+                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && px::Empty(spoilt)) {
                     // To the right along the same rows the server copies
                     // backwards, slower than two forward copies by way of
                     // the row above. That row is drawn again after the
@@ -259,7 +259,7 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
                     XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
                     XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
                     x.copiesUnanswered += 2;
-                    spoilt = Rect{c.dx, c.dy - 1, c.dx + c.w, c.dy};
+                    spoilt = px::Rect{c.dx, c.dy - 1, c.dx + c.w, c.dy};
                     const int above = (c.dy - 1 - at.offsetY) / at.scale;
                     x.draw.push_back({0, above, src.width, above + 1});
                     continue;
@@ -274,20 +274,20 @@ void XPresenter::Present(unsigned long window, int width, int height, const Plac
         x.draw.insert(x.draw.end(), dirty, dirty + dirtyCount);
     }
 
-    if (!x.draw.empty() && !Empty(area)) {
+    if (!x.draw.empty() && !px::Empty(area)) {
         x.WaitIdle();
         if (x.EnsureImage(win, area.Width(), area.Height())) {
-            const Target t = x.TargetOf(*x.image, area);
-            Placement p = at;
+            const px::Target t = x.TargetOf(*x.image, area);
+            px::Placement p = at;
             p.offsetX -= area.left;
             p.offsetY -= area.top;
             x.shown.clear();
-            for (const Rect& r : x.draw) {
-                const Rect s = Blit(t, p, src, r);
-                if (!Empty(s)) x.shown.push_back(s);
+            for (const px::Rect& r : x.draw) {
+                const px::Rect s = px::Blit(t, p, src, r);
+                if (!px::Empty(s)) x.shown.push_back(s);
             }
             for (size_t i = 0; i < x.shown.size(); ++i) {
-                const Rect& s = x.shown[i];
+                const px::Rect& s = x.shown[i];
                 const unsigned w = static_cast<unsigned>(s.Width()), h = static_cast<unsigned>(s.Height());
                 if (x.shared) {
                     // Only the last of a frame asks for word that the segment is free again.

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "../blit.h"
+#include "../../px/blit.h"
 
 namespace host::sdl {
 
@@ -33,8 +33,8 @@ public:
     // One frame into a window of width x height: the moves first, then the
     // dirty rects from src, placed by at. Null dirty: everything, with
     // black around the image.
-    void Present(unsigned long window, int width, int height, const Placement& at, const px::Buffer& src,
-                 const Rect* dirty, int dirtyCount, const Move* moves, int moveCount);
+    void Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
+                 const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount);
 
     // Takes the server's notices where that costs nothing, or where copies
     // sent a while ago still wait for their answer.

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "host.h"
+#include "pixels.h"
+#include "rect.h"
 
-namespace host {
+namespace px {
 
 struct Target {
     uint8_t* bits = nullptr;
@@ -30,7 +31,7 @@ Placement Fit(int srcW, int srcH, int dstW, int dstH);
 
 // Draws the part r (source coordinates) of src into the target and returns
 // the target rectangle it covered (clipped to the target; may be empty).
-Rect Blit(const Target& target, const Placement& at, const px::Buffer& src, Rect r);
+Rect Blit(const Target& target, const Placement& at, const Buffer& src, Rect r);
 
 // Fills the target black, except the image's place (the bars of full-screen).
 void FillOutside(const Target& target, const Placement& at, int srcW, int srcH);
@@ -50,4 +51,4 @@ bool PlaceMove(const Move& m, const Placement& at, const Rect& area, ScaledCopy*
 // The target rect a source rect covers once placed, clipped to area.
 Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area);
 
-}  // namespace host
+}  // namespace px

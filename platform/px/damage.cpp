@@ -6,12 +6,12 @@
 namespace px {
 namespace {
 
-int64_t Area(const host::Rect& r) { return int64_t{r.Width()} * r.Height(); }
+int64_t Area(const Rect& r) { return int64_t{r.Width()} * r.Height(); }
 
 // Tile (column, row), cut to bounds.
-host::Rect TileIn(int column, int row, const host::Rect& bounds) {
+Rect TileIn(int column, int row, const Rect& bounds) {
     constexpr int T = Damage::kTile;
-    return host::Intersect(host::Rect{column * T, row * T, (column + 1) * T, (row + 1) * T}, bounds);
+    return px::Intersect(Rect{column * T, row * T, (column + 1) * T, (row + 1) * T}, bounds);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void Damage::Grow(int left, int top, int right, int bottom) {
     any_ = true;
 }
 
-void Damage::KeepExact(const host::Rect& r, State state) {
+void Damage::KeepExact(const Rect& r, State state) {
     if (!exactValid_) return;
     // The same spot drawn again (a worm's pixel read and painted) needs no second mark.
     if (!exact_.empty()) {
@@ -79,7 +79,7 @@ void Damage::Add(int left, int top, int right, int bottom, State state) {
     bottom = std::min(bottom, height_);
     if (right <= left || bottom <= top) return;
     MarkTiles(left, top, right, bottom, state, &tiles_);
-    KeepExact(host::Rect{left, top, right, bottom}, state);
+    KeepExact(Rect{left, top, right, bottom}, state);
     Grow(left, top, right, bottom);
     ++version_;
 }
@@ -91,10 +91,10 @@ void Damage::AddAll(State state) {
     Add(0, 0, width_, height_, state);
 }
 
-bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
-    const host::Rect whole{0, 0, width_, height_};
-    const host::Rect dest = host::Intersect(host::Shifted(host::Intersect(from, whole), dx, dy), whole);
-    if (host::Empty(dest)) return true;        // nothing landed in the buffer
+bool Damage::AddMove(const Rect& from, int dx, int dy) {
+    const Rect whole{0, 0, width_, height_};
+    const Rect dest = px::Intersect(px::Shifted(px::Intersect(from, whole), dx, dy), whole);
+    if (px::Empty(dest)) return true;        // nothing landed in the buffer
     if (dx == 0 && dy == 0) return true;  // a copy onto itself changes nothing
     if (moves_.size() >= static_cast<size_t>(kMaxMoves)) {
         Add(dest.left, dest.top, dest.right, dest.bottom);
@@ -115,11 +115,11 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
         // The marks move with the pixels; outside the destination they stay.
         // Only the destination's tiles change, and only marks in the
         // source's tiles land there: the rest of the buffer is not visited.
-        const host::Rect bounds{boundsLeft_, boundsTop_, boundsRight_, boundsBottom_};
-        const host::Rect source = host::Intersect(host::Shifted(dest, -dx, -dy), bounds);
+        const Rect bounds{boundsLeft_, boundsTop_, boundsRight_, boundsBottom_};
+        const Rect source = px::Intersect(px::Shifted(dest, -dx, -dy), bounds);
         scratch_.clear();
         int sc0 = 0, sc1 = -1, sr0 = 0, sr1 = -1;
-        if (!host::Empty(source)) {  // the source's tiles, before the destination's are cleared
+        if (!px::Empty(source)) {  // the source's tiles, before the destination's are cleared
             sc0 = source.left / kTile, sc1 = (source.right - 1) / kTile;
             sr0 = source.top / kTile, sr1 = (source.bottom - 1) / kTile;
             for (int r = sr0; r <= sr1; ++r) {
@@ -129,7 +129,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
         }
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                const host::Rect tile = TileIn(c, r, bounds);
+                const Rect tile = TileIn(c, r, bounds);
                 if (tile.left >= dest.left && tile.top >= dest.top && tile.right <= dest.right &&
                     tile.bottom <= dest.bottom) {
                     tiles_[static_cast<size_t>(r) * columns_ + c] = kClean;
@@ -140,21 +140,21 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             for (int c = sc0; c <= sc1; ++c, ++i) {
                 const uint8_t s = scratch_[static_cast<size_t>(i)];
                 if (!s) continue;
-                const host::Rect tile = TileIn(c, r, bounds);
-                const host::Rect to = host::Intersect(host::Shifted(tile, dx, dy), dest);
-                if (!host::Empty(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
+                const Rect tile = TileIn(c, r, bounds);
+                const Rect to = px::Intersect(px::Shifted(tile, dx, dy), dest);
+                if (!px::Empty(to)) MarkTiles(to.left, to.top, to.right, to.bottom, s, &tiles_);
             }
         }
-        const host::Rect moved = host::Intersect(host::Shifted(bounds, dx, dy), dest);
-        if (!host::Empty(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
+        const Rect moved = px::Intersect(px::Shifted(bounds, dx, dy), dest);
+        if (!px::Empty(moved)) Grow(moved.left, moved.top, moved.right, moved.bottom);
         if (exactValid_) {
             exactScratch_.clear();
             for (const Mark& m : exact_) {
-                const host::Rect to = host::Intersect(host::Shifted(m.rect, dx, dy), dest);
-                if (!host::Empty(to)) exactScratch_.push_back(Mark{to, m.state});
+                const Rect to = px::Intersect(px::Shifted(m.rect, dx, dy), dest);
+                if (!px::Empty(to)) exactScratch_.push_back(Mark{to, m.state});
                 // What lies outside the destination stays.
-                host::CutOut(m.rect, host::Intersect(m.rect, dest),
-                             [&](const host::Rect& r) { exactScratch_.push_back(Mark{r, m.state}); });
+                px::CutOut(m.rect, px::Intersect(m.rect, dest),
+                             [&](const Rect& r) { exactScratch_.push_back(Mark{r, m.state}); });
             }
             exact_.swap(exactScratch_);
             if (exact_.size() > static_cast<size_t>(kMaxExact)) {
@@ -163,7 +163,7 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
             }
         }
     }
-    moves_.push_back(host::Move{host::Shifted(dest, -dx, -dy), dx, dy});
+    moves_.push_back(Move{px::Shifted(dest, -dx, -dy), dx, dy});
     ++version_;
     return true;
 }
@@ -171,9 +171,9 @@ bool Damage::AddMove(const host::Rect& from, int dx, int dy) {
 void Damage::MovesToMarks() {
     // The pixels stay as they are: no new version.
     const uint64_t version = version_;
-    std::vector<host::Move> moves;
+    std::vector<Move> moves;
     moves.swap(moves_);
-    for (const host::Move& m : moves) Add(m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy);
+    for (const Move& m : moves) Add(m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy);
     moves.clear();
     moves_.swap(moves);  // keeps the capacity
     version_ = version;
@@ -188,22 +188,22 @@ void Damage::Clear() {
     any_ = false;
 }
 
-void Damage::Rects(std::vector<host::Rect>* out) const {
+void Damage::Rects(std::vector<Rect>* out) const {
     out->clear();
     if (!any_) return;
     if (exactValid_) {
         for (const Mark& m : exact_) out->push_back(m.rect);
         // Overlapping or touching rects become one where their bounding box
         // covers little more than the two.
-        std::vector<host::Rect>& v = *out;
+        std::vector<Rect>& v = *out;
         for (bool merged = true; merged;) {
             merged = false;
             for (size_t i = 0; i < v.size(); ++i) {
                 for (size_t j = i + 1; j < v.size();) {
-                    const host::Rect& a = v[i];
-                    const host::Rect& b = v[j];
+                    const Rect& a = v[i];
+                    const Rect& b = v[j];
                     const bool touch = a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-                    const host::Rect box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    const Rect box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                                          std::max(a.bottom, b.bottom)};
                     if (touch && Area(box) <= Area(a) + Area(b)) {
                         v[i] = box;
@@ -233,19 +233,19 @@ void Damage::Rects(std::vector<host::Rect>* out) const {
             const int left = std::max(c * kTile, boundsLeft_), right = std::min(end * kTile, boundsRight_);
             bool merged = false;
             for (size_t i = above; i < rowStart; ++i) {
-                host::Rect& a = (*out)[i];
+                Rect& a = (*out)[i];
                 if (a.left == left && a.right == right && a.bottom == top) {
                     a.bottom = bottom;
                     merged = true;
                     break;
                 }
             }
-            if (!merged) out->push_back(host::Rect{left, top, right, bottom});
+            if (!merged) out->push_back(Rect{left, top, right, bottom});
             c = end;
         }
         // Rects that did not grow into this row are finished; keep the
         // grown ones (and this row's new ones) as candidates for the next.
-        std::vector<host::Rect>& v = *out;
+        std::vector<Rect>& v = *out;
         size_t keep = above;
         for (size_t i = above; i < v.size(); ++i)
             if (v[i].bottom == bottom) std::swap(v[keep++], v[i]);

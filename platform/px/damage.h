@@ -15,10 +15,11 @@
 // where it landed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "host.h"
+#include "rect.h"
 
 namespace px {
 
@@ -29,7 +30,7 @@ public:
     static constexpr int kMaxMoves = 32;  // moves kept per period
     enum State : uint8_t { kClean = 0, kChanged = 1, kMaybe = 2 };
     struct Mark {
-        host::Rect rect;
+        Rect rect;
         State state;
     };
 
@@ -42,7 +43,7 @@ public:
     // The block at from (inside the buffer) was copied to from + (dx, dy),
     // clipped to the buffer. Kept as a move when it is worth it and there is
     // room; otherwise (false) the destination is marked changed.
-    bool AddMove(const host::Rect& from, int dx, int dy);
+    bool AddMove(const Rect& from, int dx, int dy);
     // The moves' destinations become marks and the moves go: for a consumer
     // that cannot carry them out.
     void MovesToMarks();
@@ -55,7 +56,7 @@ public:
     int rows() const { return rows_; }
     State At(int column, int row) const { return static_cast<State>(tiles_[static_cast<size_t>(row) * columns_ + column]); }
 
-    const std::vector<host::Move>& Moves() const { return moves_; }
+    const std::vector<Move>& Moves() const { return moves_; }
     // The marks exactly as made (null past the cap: then only the tiles tell).
     const std::vector<Mark>* ExactMarks() const { return exactValid_ ? &exact_ : nullptr; }
 
@@ -63,19 +64,19 @@ public:
     // of what was marked). With exact marks: those, overlapping or touching
     // ones merged where that adds little. Otherwise runs of marked tiles along
     // each tile row, merged with the run above of the same span.
-    void Rects(std::vector<host::Rect>* out) const;
+    void Rects(std::vector<Rect>* out) const;
 
 private:
     void MarkTiles(int left, int top, int right, int bottom, uint8_t state, std::vector<uint8_t>* tiles) const;
     void Grow(int left, int top, int right, int bottom);
-    void KeepExact(const host::Rect& r, State state);
+    void KeepExact(const Rect& r, State state);
 
     int width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     std::vector<uint8_t> tiles_;
     std::vector<uint8_t> scratch_;  // tiles while a move carries them
     std::vector<Mark> exact_;
     std::vector<Mark> exactScratch_;
-    std::vector<host::Move> moves_;
+    std::vector<Move> moves_;
     bool exactValid_ = true;
     bool any_ = false;
     uint64_t version_ = 0;

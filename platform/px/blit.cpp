@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace host {
+namespace px {
 namespace {
 
 int Shift(uint32_t m) {
@@ -124,7 +124,7 @@ Placement Fit(int srcW, int srcH, int dstW, int dstH) {
 // One pass from the layer's pixels to the target's: each source row is
 // converted once (or read as it is), spread k times along the target row
 // with wide stores, and the k - 1 rows below are copies of that row.
-Rect Blit(const Target& t, const Placement& at, const px::Buffer& src, Rect r) {
+Rect Blit(const Target& t, const Placement& at, const Buffer& src, Rect r) {
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, src.width);
@@ -213,4 +213,4 @@ bool PlaceMove(const Move& m, const Placement& at, const Rect& area, ScaledCopy*
            inside.bottom == source.bottom;
 }
 
-}  // namespace host
+}  // namespace px
