@@ -3,6 +3,10 @@
 // surface is a gdi/ buffer DC; the primary surface is user/'s screen.
 #pragma once
 
+#ifndef ZENTHOR_USES_DDRAW
+#error "ddraw/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include "../win32.h"
 
 namespace ddraw::testing {

@@ -3,6 +3,10 @@
 // program holds is one of these, so the layer may cast back to them.
 #pragma once
 
+#ifndef ZENTHOR_USES_DDRAW
+#error "ddraw/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <atomic>
 #include <vector>
 

@@ -5,6 +5,10 @@
 // once its glyphs have been seen.
 #pragma once
 
+#ifndef ZENTHOR_USES_GDI
+#error "gdi/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -3,13 +3,20 @@
 // display DC. This header is what its neighbours (user/, ddraw/) may use.
 #pragma once
 
+#ifndef ZENTHOR_USES_GDI
+#error "gdi/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <string>
 #include <vector>
 
 #include "../px/damage.h"
 #include "../px/pixels.h"
-#include "../res/res.h"
 #include "../win32.h"
+
+namespace res {
+struct Image;  // a decoded resource image (res/res.h)
+}
 
 namespace gdi {
 

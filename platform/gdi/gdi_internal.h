@@ -4,13 +4,18 @@
 // Windows way when it finds nothing.
 #pragma once
 
+#ifndef ZENTHOR_USES_GDI
+#error "gdi/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "../kernel/kernel.h"
 #include "../px/damage.h"
 #include "../px/rect.h"
-#include "../kernel/kernel.h"
+#include "../res/res.h"
 #include "gdi.h"
 
 namespace gdi {

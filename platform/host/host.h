@@ -4,6 +4,10 @@
 // ddraw/ speak to it in host window ids, client coordinates and pixel buffers.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST
+#error "host/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 #include <memory>
 

@@ -1,10 +1,13 @@
-// kernel/: threads, Sleep, the module handle and the process entry that calls
-// WinMain. Also the handle table that every room uses for its objects, and
-// the virtual clock that recordings run on.
+// kernel/: threads, Sleep, the module handle. Also the handle table that
+// every room uses for its objects, and the virtual clock that recordings run
+// on. The process entry that calls WinMain is entry/'s.
 #pragma once
 
+#ifndef ZENTHOR_USES_KERNEL
+#error "kernel/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -16,11 +19,6 @@ namespace kernel {
 // The module handle of the program (its resources are the embedded ones).
 HINSTANCE MainModule();
 bool IsMainModule(HINSTANCE instance);
-
-// Answers --help and --version on `out` without opening any display; every
-// other argument is ignored. True when one was answered, with the process's
-// exit code (1 when the answer could not be written).
-bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode);
 
 // A table of objects behind opaque handles. A handle carries a tag of its
 // kind in its top bits, so a stale or foreign handle finds nothing. The table

@@ -3,6 +3,10 @@
 // target is described by its memory and channel masks.
 #pragma once
 
+#ifndef ZENTHOR_USES_PX
+#error "px/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 
 #include "pixels.h"

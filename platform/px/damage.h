@@ -15,6 +15,10 @@
 // where it landed.
 #pragma once
 
+#ifndef ZENTHOR_USES_PX
+#error "px/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

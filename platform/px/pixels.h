@@ -4,6 +4,10 @@
 // bottom-up DIB has a negative pitch.
 #pragma once
 
+#ifndef ZENTHOR_USES_PX
+#error "px/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -3,6 +3,10 @@
 // Windows' RECT in user/ and gdi/ shares them with px::Rect.
 #pragma once
 
+#ifndef ZENTHOR_USES_PX
+#error "px/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 namespace px {
 
 struct Rect {

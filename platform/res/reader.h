@@ -3,6 +3,10 @@
 // parser can read a group of fields and test once.
 #pragma once
 
+#ifndef ZENTHOR_USES_RES
+#error "res/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

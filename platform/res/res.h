@@ -4,6 +4,10 @@
 // checks every length and offset: damaged data gives false, never a crash.
 #pragma once
 
+#ifndef ZENTHOR_USES_RES
+#error "res/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../gdi/gdi.h"
+#include "../res/res.h"
 #include "window.h"
 
 namespace user {

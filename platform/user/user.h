@@ -4,6 +4,10 @@
 // rest of the room is private to it.
 #pragma once
 
+#ifndef ZENTHOR_USES_USER
+#error "user/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include "../px/damage.h"
 #include "../px/pixels.h"
 #include "../win32.h"

@@ -2,6 +2,10 @@
 // room's files share. All of it lives on the thread that owns the windows.
 #pragma once
 
+#ifndef ZENTHOR_USES_USER
+#error "user/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>

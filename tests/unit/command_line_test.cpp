@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/kernel.h"
+#include "platform/entry/entry.h"
 #include "platform/res/res.h"
 
 namespace {
@@ -105,7 +105,7 @@ Answer Ask(std::vector<std::string> args, std::FILE* out = nullptr) {
     argv.push_back(nullptr);
     std::FILE* file = out ? out : std::tmpfile();
     Answer a{false, -1, ""};
-    a.answered = kernel::AnswerCommandLine(int(argv.size()) - 1, argv.data(), file, &a.code);
+    a.answered = entry::AnswerCommandLine(int(argv.size()) - 1, argv.data(), file, &a.code);
     if (!out) {
         std::rewind(file);
         char buffer[4096];

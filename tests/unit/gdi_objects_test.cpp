@@ -6,6 +6,7 @@
 
 #include "gdi_support.h"
 #include "platform/host/headless/headless.h"
+#include "platform/res/res.h"
 
 namespace {
 

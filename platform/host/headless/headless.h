@@ -9,6 +9,10 @@
 // thread with RunAndWait.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_HEADLESS
+#error "host/headless/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <optional>

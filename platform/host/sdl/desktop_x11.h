@@ -3,6 +3,10 @@
 // in a few milliseconds), else through XGetImage.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <memory>
 
 #include "../host.h"

@@ -1,6 +1,10 @@
 // SDL keys as Windows virtual-key codes.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <SDL.h>
 
 #include <cstdint>

@@ -4,6 +4,10 @@
 // Only this folder sees SDL or Xlib.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <memory>
 
 #include "../host.h"

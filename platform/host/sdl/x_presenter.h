@@ -4,6 +4,10 @@
 // the window. No round trip a frame: one flush at its end.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <cstdint>
 #include <map>
 #include <memory>

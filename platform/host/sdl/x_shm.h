@@ -1,6 +1,10 @@
 // Images in MIT-SHM segments, shared by the desktop capture and the presenter.
 #pragma once
 
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>

@@ -5,10 +5,11 @@
 #include "../gdi/gdi.h"
 #include "../host/host.h"
 #include "../host/sdl/sdl_backend.h"
-#include "kernel.h"
+#include "../kernel/kernel.h"
+#include "entry.h"
 
 int main(int argc, char** argv) {
-    if (int code; kernel::AnswerCommandLine(argc, argv, stdout, &code)) return code;
+    if (int code; entry::AnswerCommandLine(argc, argv, stdout, &code)) return code;
     std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
     if (!backend) return 1;  // CreateBackend said why, in one line
     if (!gdi::AnyFontFace()) {

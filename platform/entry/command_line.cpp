@@ -6,9 +6,9 @@
 #include <string>
 
 #include "../res/res.h"
-#include "kernel.h"
+#include "entry.h"
 
-namespace kernel {
+namespace entry {
 namespace {
 
 const char kHelp[] =
@@ -77,4 +77,4 @@ bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode) {
     return true;
 }
 
-}  // namespace kernel
+}  // namespace entry
