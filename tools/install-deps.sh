@@ -15,6 +15,7 @@ run=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
+  libxrandr-dev libglib2.0-dev  # the primary monitor; the desktop portal (GDBus)
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )
@@ -25,6 +26,10 @@ test=(
   clang-14 libclang-rt-14-dev
   xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils libxrandr2 python3
   desktop-file-utils appstream groff-base
+  # a Wayland session: the compositor, its desktop and screenshots, the
+  # session bus, PipeWire and the desktop portal with its wlroots backend
+  sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
+  xdg-desktop-portal xdg-desktop-portal-wlr
 )
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
