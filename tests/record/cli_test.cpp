@@ -8,7 +8,7 @@
 
 #include "record/output.h"
 #include "record/picture.h"
-#include "run.h"
+#include "run_support.h"
 
 namespace zt {
 namespace {

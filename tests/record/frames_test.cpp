@@ -10,7 +10,7 @@
 #include "integration/harness.h"
 #include "platform/kernel/kernel.h"
 #include "record/picture.h"
-#include "run.h"
+#include "run_support.h"
 
 namespace zt {
 namespace {

@@ -4,9 +4,7 @@ around it, and takes the keyboard itself; Alt+Enter gives a window and back,
 Escape ends it."""
 
 import xsession
-from test_screen_mode import wait_geometry
-from test_startup import picture_probes
-from xsession import BLACK, fail, probe_all
+from checks import BLACK, fail, picture_probes, probe_all, wait_geometry
 
 
 def check(x, exe):

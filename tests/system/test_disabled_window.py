@@ -7,8 +7,7 @@ closes the dialog, and Escape ends the program."""
 import time
 
 import xsession
-from test_screen_mode import wait_geometry
-from xsession import fail
+from checks import fail, wait_geometry
 
 
 def check(x, exe):

@@ -5,9 +5,7 @@ corner first, with the whole picture on the screen, and the program goes on."""
 import time
 
 import xsession
-from test_screen_mode import wait_geometry
-from test_startup import picture_probes
-from xsession import fail, probe_all
+from checks import fail, picture_probes, probe_all, wait_geometry
 
 
 def check(x, exe):

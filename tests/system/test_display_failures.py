@@ -7,7 +7,8 @@ import os
 import subprocess
 
 import xsession
-from xsession import XSession, fail
+from checks import fail
+from xsession import XSession
 
 
 def expect_failure(x, exe, what, words, env=None):

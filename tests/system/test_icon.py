@@ -3,7 +3,7 @@ _NET_WM_ICON holds the 48 x 48 and the 16 x 16 image at once, each a green
 face on a transparent ground."""
 
 import xsession
-from xsession import fail
+from checks import fail
 
 
 def icons_of(x, win):

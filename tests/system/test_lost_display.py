@@ -7,8 +7,8 @@ import subprocess
 import time
 
 import xsession
-from test_screen_mode import wait_geometry
-from xsession import XSession, fail
+from checks import fail, wait_geometry
+from xsession import XSession
 
 
 def kill_server_under(x, app, state):

@@ -4,7 +4,7 @@ Worm button lets worms crawl, a right click on the Split button drags the
 bands as well while the worms go on."""
 
 import xsession
-from xsession import BLUE, QUADRANTS, RED, WHITE, probe_all
+from checks import BLUE, QUADRANTS, RED, WHITE, probe_all
 
 PICTURE = (100, 37, 510, 413)
 WORM_BUTTON = (43, 195)   # centres in the 640 x 480 screen, from the panel's dialog units

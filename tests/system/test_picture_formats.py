@@ -4,9 +4,8 @@ display is), the picture is the desktop's at start, and with effects that
 move it stays what a full repaint shows."""
 
 import xsession
-from test_faithful_picture import check_faithful, client_place
-from test_startup import picture_probes
-from xsession import XSession, fail, probe_all
+from checks import check_faithful, client_place, fail, picture_probes, probe_all
+from xsession import XSession
 
 
 def check_one(x, exe, what):

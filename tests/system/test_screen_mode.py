@@ -4,25 +4,8 @@ computed for its start-up style, so the thicker frame of the overlapped style
 takes a few pixels), the picture at (100, 37) of it and the desktop untouched
 around it; Alt+Enter again brings full-screen back."""
 
-import time
-
 import xsession
-from test_startup import picture_probes
-from xsession import BLACK, fail, probe_all
-
-
-def wait_geometry(x, win, windowed, timeout=5):
-    deadline = time.time() + timeout
-    while True:
-        g = x.geometry(win)
-        full = g[2] == x.width and g[3] == x.height
-        near = abs(g[2] - 640) <= 8 and abs(g[3] - 480) <= 8
-        if (windowed and near) or (not windowed and full):
-            return g
-        if time.time() > deadline:
-            fail("window stays at %dx%d+%d+%d, expected %s" % (g[2], g[3], g[0], g[1],
-                 "a client area of about 640x480" if windowed else "the whole desktop"))
-        time.sleep(0.1)
+from checks import BLACK, fail, picture_probes, probe_all, wait_geometry
 
 
 def check(x, exe):

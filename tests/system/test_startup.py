@@ -4,23 +4,7 @@ desktop as it was at start shrunk into the 510 x 413 picture at (100, 37);
 Escape ends it with exit code 0."""
 
 import xsession
-from xsession import BLACK, QUADRANTS, probe_all
-
-PICTURE = (100, 37, 510, 413)  # left, top, width, height in the 640 x 480 screen
-
-
-def picture_probes(x, origin):
-    """Probes well inside each quadrant of the shrunk desktop, and near the picture's corners."""
-    ox, oy = origin[0] + PICTURE[0], origin[1] + PICTURE[1]
-    w, h = PICTURE[2], PICTURE[3]
-    probes = []
-    for row, (fy, near) in enumerate(((0.25, 3), (0.75, h - 4))):
-        for col, (fx, edge) in enumerate(((0.25, 3), (0.75, w - 4))):
-            colour = QUADRANTS[row][col]
-            name = "%s %s quadrant" % (("top", "bottom")[row], ("left", "right")[col])
-            probes.append((ox + int(w * fx), oy + int(h * fy), colour, name))
-            probes.append((ox + edge, oy + near, colour, name + ", corner"))
-    return probes
+from checks import BLACK, picture_probes, probe_all
 
 
 def check(x, exe):

@@ -5,9 +5,7 @@ wants; F5 minimises it, and activating it again brings the picture back."""
 import time
 
 import xsession
-from test_screen_mode import wait_geometry
-from test_startup import picture_probes
-from xsession import fail, probe_all
+from checks import fail, picture_probes, probe_all, wait_geometry
 
 
 def map_state(x, win):

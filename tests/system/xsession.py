@@ -4,6 +4,10 @@ needs to drive the program (xdotool) and look at the screen (xwd + convert).
 
 Everything started here runs in its own process group and is killed when the
 session ends, whatever happened. Only the Python standard library is used.
+What the screen must show is checked with ../lib/checks.py:
+
+    import xsession
+    from checks import fail
 
     def check(x, exe):
         app = x.start([exe])
@@ -24,19 +28,10 @@ import sys
 import tempfile
 import time
 
-# The desktop picture: four quadrants of pure colours (exact in every depth),
-# so a probe far enough from the borders reads one known colour even after
-# the program has shrunk the picture.
-RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
-QUADRANTS = ((RED, GREEN), (BLUE, WHITE))  # [top/bottom][left/right]
-
-
-class TestFailure(Exception):
-    pass
-
-
-def fail(message):
-    raise TestFailure(message)
+# The checks both suites share; importing this module first makes them
+# importable in a test as well.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from checks import QUADRANTS, TestFailure, fail  # noqa: E402
 
 
 class Image:
@@ -92,11 +87,6 @@ def package_of(tool):
     except OSError:
         pass
     return "unknown"
-
-
-def describe(rgb):
-    names = {RED: "red", GREEN: "green", BLUE: "blue", WHITE: "white", BLACK: "black"}
-    return names.get(tuple(rgb), "rgb%s" % (tuple(rgb),))
 
 
 class XSession:
@@ -414,16 +404,6 @@ class _RandR:
     def _current_area(self):
         self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         return self.x11.XDisplayWidth(self.dpy, 0) * self.x11.XDisplayHeight(self.dpy, 0)
-
-
-def probe_all(shot, probes):
-    """probes: (x, y, expected rgb, label); returns the mismatches as text."""
-    bad = []
-    for x, y, want, label in probes:
-        got = shot.pixel(x, y)
-        if got != tuple(want):
-            bad.append("%s at (%d, %d): %s, expected %s" % (label, x, y, describe(got), describe(want)))
-    return bad
 
 
 def main(check, session_class=XSession, **session):

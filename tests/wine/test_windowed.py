@@ -5,9 +5,7 @@ exit code 0. Under a Western locale the Czech texts of the message and of the
 help dialog come out whole."""
 
 import winesession
-from test_fullscreen import close_help, frame_probes
-from test_startup import picture_probes
-from xsession import fail, probe_all
+from checks import close_help, fail, frame_probes, picture_probes, probe_all
 
 NO_FULL_SCREEN = "Nepodařilo se přepnout na full-screen v žádné přípustné barevné hloubce."
 HELP_TEXTS = ["Ovládání:", "Levým tlačítkem si vyberete způsob projevu možného viru, pravým můžete"]

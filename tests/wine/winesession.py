@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
 import xsession  # noqa: E402
-from xsession import fail  # noqa: E402
+from checks import fail  # noqa: E402
 
 READY = ".zenthor-ready"
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "run_support.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
