@@ -30,8 +30,9 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
-import xsession  # noqa: E402  (the image type, the colours, the tool table)
-from xsession import QUADRANTS, Image, TestFailure, fail  # noqa: E402,F401
+import xsession  # noqa: E402  (the image type, the tool table, and ../lib on the path)
+from checks import QUADRANTS, TestFailure, fail  # noqa: E402,F401
+from xsession import Image  # noqa: E402
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 PORTAL_WLR = "/usr/libexec/xdg-desktop-portal-wlr"
@@ -251,11 +252,23 @@ class WaylandSession:
             fail("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.decode(errors="replace").strip()))
         return r.stdout.decode(errors="replace")
 
-    def wait_exit(self, app, timeout=10):
-        try:
-            return app.wait(timeout)
-        except subprocess.TimeoutExpired:
-            fail("the program did not end within %d s" % timeout)
+    # Windows and input through Xwayland, as on an X server: xdotool's
+    # XTEST events reach the X client that has the focus.
+    wait_window = xsession.XSession.wait_window
+    geometry = xsession.XSession.geometry
+    focus = xsession.XSession.focus
+    key = xsession.XSession.key
+    quit = xsession.XSession.quit
+    wait_exit = xsession.XSession.wait_exit
+    wait_for = xsession.XSession.wait_for
+
+    def launch(self, exe):
+        """Starts (a copy of) the program and closes the help dialog with Enter."""
+        app = self.start([self.copy_in(exe)])
+        win = self.wait_window("Zenthor", app)
+        self.focus(win)
+        self.key("Return")
+        return app, win
 
     # ---- the screen
 
