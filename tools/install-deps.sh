@@ -15,7 +15,7 @@ run=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
-  libxrandr-dev libglib2.0-dev  # the primary monitor; the desktop portal (GDBus)
+  libxrandr-dev libglib2.0-dev libwayland-dev  # the primary monitor; the desktop portal (GDBus); wl_shm
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )

@@ -18,6 +18,7 @@ when the session ends.
         wlsession.main(check)
 """
 
+import json
 import os
 import pwd
 import shutil
@@ -159,6 +160,8 @@ class WaylandSession:
             "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
             "default_border none",
             "focus_follows_mouse no",
+            # The tests' own windows float where they are put.
+            'for_window [title="^zenthor-(test|present)"] floating enable',
             "xwayland %s" % ("force" if self.xwayland else "disable"),
             # Xwayland's display number, which only sway's children learn.
             "exec sh -c 'echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'" % ((display_file,) * 3),
@@ -284,6 +287,19 @@ class WaylandSession:
 
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
+
+    def window_rect(self, title):
+        """(x, y, width, height) of the window of that title as sway has it, or None."""
+        def find(node):
+            if node.get("name") == title:
+                r = node["rect"]
+                return r["x"], r["y"], r["width"], r["height"]
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.swaymsg("-t", "get_tree")))
 
 
 def main(check, **session):
