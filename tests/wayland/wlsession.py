@@ -285,6 +285,36 @@ class WaylandSession:
             fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())
         return Image.from_ppm(r.stdout)
 
+    # ---- native input: the virtual keyboard and pointer of wlinput
+
+    def _input(self):
+        if getattr(self, "wlinput", None) is None:
+            helper = self.copy_in(os.path.join(os.environ.get("ZENTHOR_HELPERS", ""), "wlinput"))
+            self.wlinput = subprocess.Popen([helper, str(self.width), str(self.height)], env=self.env, cwd=self.tmp,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
+                                            **self._as_user())
+            self.procs.append(self.wlinput)
+            if self.wlinput.stdout.readline().strip() != b"ready":
+                fail("wlinput did not start")
+        return self.wlinput
+
+    def _tell(self, line):
+        p = self._input()
+        p.stdin.write(line.encode() + b"\n")
+        p.stdin.flush()
+        answer = p.stdout.readline().decode().strip()
+        if answer != "ok":
+            fail("wlinput %r: %s" % (line, answer or "no answer"))
+
+    def wl_key(self, *keys):
+        """Keys by xdotool's names, through the compositor's seat."""
+        for k in keys:
+            self._tell("key " + k)
+            time.sleep(0.06)
+
+    def wl_click(self, x, y, button=1):
+        self._tell("click %d %d %d" % (x, y, button))
+
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
 
