@@ -30,6 +30,7 @@ test=(
   # session bus, PipeWire and the desktop portal with its wlroots backend
   sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
   xdg-desktop-portal xdg-desktop-portal-wlr
+  libwayland-bin libxkbcommon-dev  # the tests' virtual keyboard and pointer (wayland-scanner)
 )
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
