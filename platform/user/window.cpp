@@ -1,10 +1,12 @@
 // Window classes, creation and destruction, styles, position, visibility,
 // focus and the frame metrics.
-#include "surface.h"
+#include "window.h"
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+
+#include "surface.h"
 
 namespace user {
 
