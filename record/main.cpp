@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "failure.h"
+#include "platform/kernel/kernel.h"
 #include "output.h"
 #include "picture.h"
 #include "script.h"
@@ -83,7 +84,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             return false;
         }
         if (arg == "--version") {
-            std::puts("zenthor-record 1.0");
+            std::string version;
+            std::printf("zenthor-record %s\n", kernel::ProductVersion(&version) ? version.c_str() : "(no version block)");
             return false;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {

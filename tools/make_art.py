@@ -11,7 +11,9 @@ every run.
 
 The program's icon also goes, as PNGs with transparency, into the desktop's
 icon theme (--icons, installed by make install): at 48 and 16 pixels exactly
-the images of the icon resource, at 32 the 48-pixel drawing scaled down.
+the images of the icon resource, at 32 the 48-pixel drawing scaled down, and
+at 64, 128 and 256 pixels, and as the scalable SVG, the same face drawn as
+shapes (zenthor_vector).
 --png DIR writes, instead, each picture as a PNG, scaled 8x (icons over a
 checkerboard, so the mask shows), for looking at, and nothing else.
 """
@@ -20,8 +22,8 @@ import argparse
 import math
 import os
 
-from pixelart import (VGA16, Canvas, Lcg, as_stored, mix, scaled, write_ico, write_bmp, write_png,
-                      write_rgba_png)
+from pixelart import (VGA16, Canvas, Lcg, as_stored, mix, render, scaled, write_bmp, write_ico, write_png,
+                      write_rgba_png, write_svg)
 
 
 # ------------------------------------------------------------------- art
@@ -386,6 +388,65 @@ def zenthor_large():
     return cv
 
 
+def zenthor_vector():
+    """The 48-pixel face as shapes, in its own units (a pixel's centre is at
+    x + 0.5): the source of the scalable icon and of the large PNGs. The
+    shapes follow zenthor_large's arithmetic; only the eyes' highlights are
+    shapes of their own instead of two pixels."""
+    dark, rim = (8, 60, 12), (10, 60, 14)
+    shapes = [
+        ("ellipse", 24, 24, 22.6, 22.6, ("solid", dark, 1.0)),
+        ("ellipse", 24, 24, 21.0, 21.0, ("radial", 15.5, 13.5, 36.16, 36.16, [(0, (170, 240, 110)), (1, (20, 110, 28))])),
+        ("annulus", 24, 24, 19.6, 21.0, ("solid", (16, 80, 18), 0.5)),
+    ]
+    for ex, sign in ((16.0, -1), (32.0, 1)):
+        ey = 19.0
+        # Kept below the brow: (y - ey) + sign * (x - ex) * 0.45 >= -1.8.
+        brow = (sign * 0.45, 1.0, -ey - sign * 0.45 * ex + 1.8)
+        stops = [(t, mix((255, 70, 50), (170, 0, 0), 0.864 * t * t)) for t in (0, 0.25, 0.5, 0.75, 1)]
+        inner = math.sqrt(0.72)
+        shapes += [
+            ("ellipse", ex, ey, 5.2, 3.8, ("solid", (60, 0, 0), 1.0), brow),
+            ("ellipse", ex, ey, 5.2 * inner, 3.8 * inner, ("radial", ex, ey, 5.2 * inner, 3.8 * inner, stops), brow),
+            ("ellipse", ex - 1 + (1 if sign > 0 else 0), ey - 0.5, 1.0, 0.6, ("solid", (255, 218, 208), 1.0)),
+        ]
+
+        def brow_y(k):
+            return ey - 3.6 - sign * k * 0.45
+
+        x0, x1 = ex - 6.5, ex + 6.5
+        shapes.append(("polygon", [(x0, brow_y(-6.5) - 1), (x1, brow_y(6.5) - 1), (x1, brow_y(6.5) + 1),
+                                   (x0, brow_y(-6.5) + 1)], ("solid", rim, 1.0)))
+    # The mouth between two parabolas, its rim a unit outside them, and a row
+    # of teeth hanging from the top and standing on the bottom.
+    steps = [10 + 28 * i / 56 for i in range(57)]
+
+    def top(x):
+        return 28 + 3 * ((x - 24) / 14) ** 2
+
+    def bottom(x):
+        return 40 - 4 * ((x - 24) / 14) ** 2
+
+    shapes.append(("polygon", [(x, top(x) - 1) for x in steps] + [(x, bottom(x) + 1) for x in reversed(steps)],
+                   ("solid", rim, 1.0)))
+    shapes.append(("polygon", [(x, top(x)) for x in steps] + [(x, bottom(x)) for x in reversed(steps)],
+                   ("linear", 0, 28, 0, 40, [(0, (90, 0, 10)), (1, (30, 0, 0))])))
+    upper = [(10, top(10))]
+    for j in range(6):
+        for x, depth in ((10 + 5 * j + 2.5, 5.0), (min(38, 10 + 5 * j + 5), 1.0)):
+            upper.append((x, min(bottom(x), top(x) + depth)))
+    upper += [(x, top(x)) for x in reversed(steps)]
+    shapes.append(("polygon", upper, ("solid", (244, 244, 228), 1.0)))
+    lower = [(10, bottom(10) - 4)]
+    for j in range(6):
+        for x, height in ((10 + 5 * j + 3, 0.0), (10 + 5 * j + 5.5, 4.0)):
+            x = min(38, x)
+            lower.append((x, max(top(x), bottom(x) - height)))
+    lower += [(38, bottom(38))] + [(x, bottom(x)) for x in reversed(steps)]
+    shapes.append(("polygon", lower, ("solid", (226, 226, 206), 1.0)))
+    return shapes
+
+
 def zenthor_small():
     """16x16, 16 colours: the same face."""
     art = [
@@ -505,10 +566,16 @@ def main():
         write_bmp(os.path.join(args.out, name), cv, depth, rle, pal)
     for name, images in icons:
         write_ico(os.path.join(args.out, name), images)
-    for size, rows in ((48, as_stored(large, 8)), (32, scaled(large, 32)), (16, as_stored(small, 4, VGA16))):
+    face = zenthor_vector()
+    theme = [(16, as_stored(small, 4, VGA16)), (32, scaled(large, 32)), (48, as_stored(large, 8))]
+    theme += [(size, render(face, 48, size)) for size in (64, 128, 256)]
+    for size, rows in theme:
         folder = os.path.join(args.icons, "hicolor", "%dx%d" % (size, size), "apps")
         os.makedirs(folder, exist_ok=True)
         write_rgba_png(os.path.join(folder, "zenthor.png"), rows)
+    folder = os.path.join(args.icons, "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    write_svg(os.path.join(folder, "zenthor.svg"), face, 48, 256, "Zenthor")
 
 
 if __name__ == "__main__":

@@ -317,3 +317,155 @@ def write_rgba_png(path, rows):
     ihdr = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# ------------------------------------------------------------ vector art
+#
+# A vector drawing is a list of shapes, painted in order, in the units of a
+# square view box: ("polygon", points, paint), ("ellipse", cx, cy, rx, ry,
+# paint) and ("annulus", cx, cy, r0, r1, paint), each optionally followed by
+# a clip, a half-plane (a, b, c) that keeps the points where a*x + b*y + c >= 0.
+# A paint is ("solid", rgb, opacity), ("linear", x0, y0, x1, y1, stops) or
+# ("radial", cx, cy, rx, ry, stops), with stops [(offset, rgb)]; gradients pad
+# beyond their ends, as SVG's do. render() and write_svg() give the same
+# picture: the first by supersampling, the second as the file itself.
+
+
+def _stop_colour(stops, t):
+    t = min(1.0, max(0.0, t))
+    for (o0, c0), (o1, c1) in zip(stops, stops[1:]):
+        if t <= o1:
+            return mix(c0, c1, 0 if o1 == o0 else (t - o0) / (o1 - o0))
+    return stops[-1][1]
+
+
+def _paint_at(paint, x, y):
+    """(rgb, opacity) of a paint at a point."""
+    kind = paint[0]
+    if kind == "solid":
+        return paint[1], paint[2]
+    if kind == "linear":
+        _, x0, y0, x1, y1, stops = paint
+        dx, dy = x1 - x0, y1 - y0
+        return _stop_colour(stops, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)), 1.0
+    _, cx, cy, rx, ry, stops = paint
+    return _stop_colour(stops, math.hypot((x - cx) / rx, (y - cy) / ry)), 1.0
+
+
+def _inside(shape, x, y):
+    kind = shape[0]
+    if kind == "ellipse":
+        _, cx, cy, rx, ry = shape[:5]
+        return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+    if kind == "annulus":
+        _, cx, cy, r0, r1 = shape[:5]
+        return r0 <= math.hypot(x - cx, y - cy) <= r1
+    points, inside = shape[1], False
+    for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
+def _parts(shape):
+    """(paint, clip or None, bounding box) of a shape."""
+    kind = shape[0]
+    if kind == "polygon":
+        paint, rest = shape[2], shape[3:]
+        xs, ys = [p[0] for p in shape[1]], [p[1] for p in shape[1]]
+        box = (min(xs), min(ys), max(xs), max(ys))
+    else:
+        paint, rest = shape[5], shape[6:]
+        cx, cy = shape[1], shape[2]
+        rx, ry = (shape[3], shape[4]) if kind == "ellipse" else (shape[4], shape[4])
+        box = (cx - rx, cy - ry, cx + rx, cy + ry)
+    return paint, (rest[0] if rest else None), box
+
+
+def render(shapes, view, n, samples=4):
+    """(r, g, b, a) rows of the drawing at n x n pixels: each pixel the mean
+    of samples x samples points composited shape over shape."""
+    parts = [(shape, *_parts(shape)) for shape in shapes]
+    f = view / n
+    out = []
+    for py in range(n):
+        row = []
+        for px in range(n):
+            acc, alpha = [0.0, 0.0, 0.0], 0.0
+            for sy in range(samples):
+                y = (py + (sy + 0.5) / samples) * f
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * f
+                    rgb, a = (0.0, 0.0, 0.0), 0.0  # premultiplied
+                    for shape, paint, clip, (x0, y0, x1, y1) in parts:
+                        if x < x0 or x > x1 or y < y0 or y > y1 or not _inside(shape, x, y):
+                            continue
+                        if clip and clip[0] * x + clip[1] * y + clip[2] < 0:
+                            continue
+                        c, o = _paint_at(paint, x, y)
+                        rgb = tuple(c[i] * o + rgb[i] * (1 - o) for i in range(3))
+                        a = o + a * (1 - o)
+                    for i in range(3):
+                        acc[i] += rgb[i]
+                    alpha += a
+            k = samples * samples
+            rgb = tuple(int(round(acc[i] / alpha)) for i in range(3)) if alpha else (0, 0, 0)
+            row.append(rgb + (int(round(alpha / k * 255)),))
+        out.append(row)
+    return out
+
+
+def _num(v):
+    return ("%.3f" % v).rstrip("0").rstrip(".")
+
+
+def _hex(rgb):
+    return "#%02x%02x%02x" % tuple(rgb)
+
+
+def write_svg(path, shapes, view, size, title):
+    """The drawing as an SVG file of size x size pixels over its view box."""
+    defs, body = [], []
+    for k, shape in enumerate(shapes):
+        paint, clip, _ = _parts(shape)
+        attrs = ""
+        if paint[0] == "solid":
+            attrs = ' fill="%s"' % _hex(paint[1]) + (' fill-opacity="%s"' % _num(paint[2]) if paint[2] < 1 else "")
+        else:
+            stops = "".join('<stop offset="%s" stop-color="%s"/>' % (_num(o), _hex(c)) for o, c in paint[-1])
+            if paint[0] == "linear":
+                defs.append('<linearGradient id="g%d" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s">'
+                            '%s</linearGradient>' % ((k,) + tuple(_num(v) for v in paint[1:5]) + (stops,)))
+            else:
+                _, cx, cy, rx, ry, _ = paint
+                defs.append('<radialGradient id="g%d" gradientUnits="userSpaceOnUse" cx="0" cy="0" r="1" '
+                            'gradientTransform="translate(%s %s) scale(%s %s)">%s</radialGradient>'
+                            % (k, _num(cx), _num(cy), _num(rx), _num(ry), stops))
+            attrs = ' fill="url(#g%d)"' % k
+        if clip:
+            # The half-plane as a polygon far larger than the view box.
+            a, b, c = clip
+            big = 4 * view
+            px, py = -a * c / (a * a + b * b), -b * c / (a * a + b * b)  # the line's point nearest the origin
+            ux, uy = -b / math.hypot(a, b), a / math.hypot(a, b)  # along the line
+            nx, ny = a / math.hypot(a, b), b / math.hypot(a, b)  # into the kept side
+            pts = [(px - ux * big, py - uy * big), (px + ux * big, py + uy * big),
+                   (px + ux * big + nx * big, py + uy * big + ny * big), (px - ux * big + nx * big, py - uy * big + ny * big)]
+            defs.append('<clipPath id="c%d"><polygon points="%s"/></clipPath>'
+                        % (k, " ".join("%s,%s" % (_num(x), _num(y)) for x, y in pts)))
+            attrs += ' clip-path="url(#c%d)"' % k
+        if shape[0] == "polygon":
+            body.append('<polygon points="%s"%s/>' % (" ".join("%s,%s" % (_num(x), _num(y)) for x, y in shape[1]), attrs))
+        elif shape[0] == "ellipse":
+            body.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"%s/>' % (tuple(_num(v) for v in shape[1:5]) + (attrs,)))
+        else:
+            _, cx, cy, r0, r1 = shape[:5]
+            body.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke-width="%s"%s/>'
+                        % (_num(cx), _num(cy), _num((r0 + r1) / 2), _num(r1 - r0),
+                           attrs.replace("fill=", "stroke=").replace("fill-opacity=", "stroke-opacity=")))
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %s %s">\n'
+            '  <title>%s</title>\n  <defs>\n    %s\n  </defs>\n  %s\n</svg>\n'
+            % (size, size, _num(view), _num(view), title, "\n    ".join(defs), "\n  ".join(body)))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)

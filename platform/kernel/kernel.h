@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "../win32.h"
@@ -17,8 +18,12 @@ namespace kernel {
 HINSTANCE MainModule();
 bool IsMainModule(HINSTANCE instance);
 
-// Answers --help and --version on `out` without opening any display; every
-// other argument is ignored. True when one was answered, with the process's
+// The product version of the embedded version block, "1.0.0.1"; false when
+// the block is missing or damaged.
+bool ProductVersion(std::string* out);
+
+// Answers --help (or -h) and --version on `out` without opening any display;
+// every other argument is ignored. True when one was answered, with the process's
 // exit code (1 when the answer could not be written).
 bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode);
 
