@@ -450,14 +450,16 @@ def write_svg(path, shapes, view, size, title):
             ux, uy = -b / math.hypot(a, b), a / math.hypot(a, b)  # along the line
             nx, ny = a / math.hypot(a, b), b / math.hypot(a, b)  # into the kept side
             pts = [(px - ux * big, py - uy * big), (px + ux * big, py + uy * big),
-                   (px + ux * big + nx * big, py + uy * big + ny * big), (px - ux * big + nx * big, py - uy * big + ny * big)]
+                   (px + (ux + nx) * big, py + (uy + ny) * big), (px + (nx - ux) * big, py + (ny - uy) * big)]
             defs.append('<clipPath id="c%d"><polygon points="%s"/></clipPath>'
                         % (k, " ".join("%s,%s" % (_num(x), _num(y)) for x, y in pts)))
             attrs += ' clip-path="url(#c%d)"' % k
         if shape[0] == "polygon":
-            body.append('<polygon points="%s"%s/>' % (" ".join("%s,%s" % (_num(x), _num(y)) for x, y in shape[1]), attrs))
+            points = " ".join("%s,%s" % (_num(x), _num(y)) for x, y in shape[1])
+            body.append('<polygon points="%s"%s/>' % (points, attrs))
         elif shape[0] == "ellipse":
-            body.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"%s/>' % (tuple(_num(v) for v in shape[1:5]) + (attrs,)))
+            body.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"%s/>'
+                        % (tuple(_num(v) for v in shape[1:5]) + (attrs,)))
         else:
             _, cx, cy, r0, r1 = shape[:5]
             body.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke-width="%s"%s/>'

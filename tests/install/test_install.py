@@ -152,7 +152,8 @@ def versions(source, build):
     code, out = run([os.path.join(build, "record", "zenthor-record"), "--version"])
     check(code == 0 and out == "zenthor-record %s\n" % number, "zenthor-record --version: exit %d, %r" % (code, out))
     changelog = open(os.path.join(source, "debian", "changelog"), encoding="utf-8").readline()
-    check(changelog.startswith("zenthor (%s) " % number), "debian/changelog begins %r, not version %s" % (changelog, number))
+    check(changelog.startswith("zenthor (%s) " % number),
+          "debian/changelog begins %r, not version %s" % (changelog, number))
     return number
 
 

@@ -69,7 +69,8 @@ def check_package(deb, number):
     code, text = run(["dpkg-deb", "--contents", deb])
     check(code == 0, "dpkg-deb --contents: %s" % text)
     files = sorted(l.split()[-1][len("./usr/"):] for l in text.splitlines() if not l.startswith("d"))
-    check(files == sorted(CONTENTS), "the package holds:\n  %s\nexpected:\n  %s" % ("\n  ".join(files), "\n  ".join(sorted(CONTENTS))))
+    check(files == sorted(CONTENTS),
+          "the package holds:\n  %s\nexpected:\n  %s" % ("\n  ".join(files), "\n  ".join(sorted(CONTENTS))))
     check("-rwxr-xr-x root/root" in [l for l in text.splitlines() if l.endswith("./usr/games/zenthor")][0],
           "the program is not root's and executable")
     fields = {}
@@ -100,7 +101,8 @@ def try_apt(deb, number):
     try:
         listed = run(["dpkg-query", "-L", "zenthor"])[1].split()
         code, out = run(["/usr/games/zenthor", "--version"])
-        check(code == 0 and out.split()[:2] == ["Zenthor", number], "the installed zenthor --version: %d, %r" % (code, out))
+        check(code == 0 and out.split()[:2] == ["Zenthor", number],
+              "the installed zenthor --version: %d, %r" % (code, out))
     finally:
         code, text = run(["apt-get", "remove", "-y", "-q"] + lock + ["zenthor"], timeout=600, env=env)
     check(code == 0, "apt-get remove zenthor:\n%s" % text)
