@@ -1,6 +1,7 @@
 """make install and cmake --install, each into a temporary DESTDIR, put the
 same files in their places, each valid under its validator, every version
-printed is the version block's, and make uninstall takes them away again,
+printed is the version block's (and so is the latest release of CHANGELOG.md
+and debian/changelog), and make uninstall takes them away again,
 with the folders it made.
 
     test_install.py SOURCE_DIR BUILD_DIR
@@ -154,6 +155,8 @@ def versions(source, build):
     changelog = open(os.path.join(source, "debian", "changelog"), encoding="utf-8").readline()
     check(changelog.startswith("zenthor (%s) " % number),
           "debian/changelog begins %r, not version %s" % (changelog, number))
+    releases = re.findall(r"^## \[(\d[^\]]*)\]", open(os.path.join(source, "CHANGELOG.md"), encoding="utf-8").read(), re.M)
+    check(releases[:1] == [number], "CHANGELOG.md's latest release is %s, not %s" % (releases[:1], number))
     return number
 
 
