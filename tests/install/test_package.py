@@ -2,7 +2,8 @@
 stays as it was), lintian finds neither error nor warning in it, and it holds
 exactly the files of the install rules, under Debian's layout. Where the test
 runs as root and no zenthor package is installed, it also installs the
-package with apt, starts the installed program, and removes it again.
+package with apt, starts the installed program as its menu entry says (in an
+X session of its own, with a Debian user's PATH), and removes it again.
 
     test_package.py SOURCE_DIR BUILD_DIR
 """
@@ -12,6 +13,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
+import xsession  # noqa: E402
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # Under /usr. The program goes to games/, the man page is compressed, and
@@ -25,6 +29,8 @@ CONTENTS = [
     "share/man/man6/zenthor.6.gz",
     "share/metainfo/cz.zenthor.zenthor.metainfo.xml",
 ] + ["share/icons/hicolor/%dx%d/apps/zenthor.png" % (n, n) for n in ICON_SIZES]
+# A Debian user's PATH (/etc/profile), which a desktop session's menu starts programs with.
+USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
 # What dpkg-buildpackage and debhelper leave in a source tree they build in.
 BUILD_LEFTOVERS = ["debian/.debhelper", "debian/zenthor", "debian/files", "debian/debhelper-build-stamp",
                    "debian/zenthor.substvars", "obj-x86_64-linux-gnu"]
@@ -83,6 +89,23 @@ def check_package(deb, number):
         check(library in fields["Depends"], "the package does not depend on %s: %s" % (library, fields["Depends"]))
 
 
+def start_from_menu():
+    """Starts the installed program as its menu entry says, in an X session of
+    its own; Enter closes the help dialog and Escape ends it with exit code 0."""
+    entry = open("/usr/share/applications/zenthor.desktop", encoding="utf-8").read()
+    command = re.search(r"^Exec=(.*)$", entry, re.M).group(1)
+    try:
+        with xsession.XSession() as x:
+            app = x.start(["sh", "-c", command], log="menu.log", env=dict(x.env, PATH=USER_PATH))
+            win = x.wait_window("Zenthor", app)
+            x.focus(win)
+            x.key("Return")
+            x.quit(app, win)
+    except xsession.TestFailure as e:
+        raise Failure("the installed program, started as its menu entry says (Exec=%s): %s" % (command, e))
+    return command
+
+
 def try_apt(deb, number):
     """Installs the package with apt, starts it, removes it. Returns what it did."""
     if os.geteuid() != 0:
@@ -103,6 +126,7 @@ def try_apt(deb, number):
         code, out = run(["/usr/games/zenthor", "--version"])
         check(code == 0 and out.split()[:2] == ["Zenthor", number],
               "the installed zenthor --version: %d, %r" % (code, out))
+        command = start_from_menu()
     finally:
         code, text = run(["apt-get", "remove", "-y", "-q"] + lock + ["zenthor"], timeout=600, env=env)
     check(code == 0, "apt-get remove zenthor:\n%s" % text)
@@ -110,7 +134,8 @@ def try_apt(deb, number):
     check(not left, "apt remove left:\n  %s" % "\n  ".join(left))
     code, status = run(["dpkg-query", "-W", "-f", "${Status}", "zenthor"])
     check(code != 0 or "not-installed" in status, "after apt remove, dpkg says: %s" % status)
-    return "apt: installed %s, ran /usr/games/zenthor --version, removed it; nothing left" % os.path.basename(deb)
+    return ("apt: installed %s, started it from its menu entry (Exec=%s) and ended it, removed it; nothing left"
+            % (os.path.basename(deb), command))
 
 
 def main():
