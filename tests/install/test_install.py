@@ -252,8 +252,14 @@ def main():
                         check_tree(source, build, destdir, prefix or "/usr/local", number, how == "make install")
                     except Failure as e:
                         raise Failure("%s, prefix %s: %s" % (how, prefix or "default", e))
+                    # Another program's file keeps its folder.
+                    other = os.path.join(destdir + (prefix or "/usr/local"), "share/applications/other.desktop")
+                    open(other, "w").close()
                     out = make(source, build, "uninstall", *args)
                     check(out == "", "make uninstall printed:\n%s" % out)
+                    check(os.path.exists(other), "make uninstall took another program's file away")
+                    os.remove(other)
+                    os.rmdir(os.path.dirname(other))
                     left = files_under(destdir)
                     check(not left, "make uninstall after %s left:\n  %s" % (how, "\n  ".join(left)))
                     # Only the prefix's own folders and those leading to it stay.
