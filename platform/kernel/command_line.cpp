@@ -26,7 +26,7 @@ const char kHelp[] =
     "  Escape, Alt+X                      quit\n"
     "\n"
     "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --version    show the version and the licence, and exit\n";
 
 std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
