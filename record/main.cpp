@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "failure.h"
-#include "platform/kernel/kernel.h"
 #include "output.h"
 #include "picture.h"
+#include "platform/kernel/kernel.h"
 #include "script.h"
 #include "session.h"
 
