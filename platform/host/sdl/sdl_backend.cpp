@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "../../px/blit.h"
-#include "desktop_x11.h"
-#include "keys.h"
-#include "x_presenter.h"
+#include "x11_desktop.h"
+#include "sdl_keys.h"
+#include "x11_presenter.h"
 
 namespace host::sdl {
 namespace {
@@ -65,7 +65,7 @@ struct HostWindow {
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<XPresenter> presenter, Display* sdlDisplay)
+    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay)
         : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay) {}
     ~SdlBackend() override {
         for (auto& [id, w] : windows_) {
@@ -534,7 +534,7 @@ private:
     }
 
     std::unique_ptr<X11Desktop> desktop_;
-    std::unique_ptr<XPresenter> presenter_;
+    std::unique_ptr<X11Presenter> presenter_;
     Display* sdlDisplay_;  // SDL's own connection
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
@@ -548,7 +548,7 @@ private:
 // A display whose windows have no direct colour at 16, 24 or 32 bits (X
 // depths 8 and 30) could show nothing at all: that is a failure of the
 // start, said now. SDL's own connection is learnt on the way.
-bool CanShowPixels(XPresenter& presenter, int depth, Display** sdlDisplay) {
+bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     *sdlDisplay = nullptr;
     const unsigned long xid = probe ? XWindowOf(probe, sdlDisplay) : 0;
@@ -588,7 +588,7 @@ std::unique_ptr<host::Backend> CreateBackend() {
     }
     X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
-    std::unique_ptr<XPresenter> presenter = XPresenter::Open();
+    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
     if (!presenter) {
         std::fprintf(stderr, "zenthor: cannot open the X display\n");
         SDL_Quit();

@@ -15,11 +15,11 @@ namespace host::sdl {
 
 class SpareSegment;
 
-class XPresenter {
+class X11Presenter {
 public:
     // Null when the display can't be opened.
-    static std::unique_ptr<XPresenter> Open();
-    ~XPresenter();
+    static std::unique_ptr<X11Presenter> Open();
+    ~X11Presenter();
 
     // Whether a window can show pixels (direct colour at depth 16, 24 or 32);
     // its depth in *depth either way.
@@ -46,7 +46,7 @@ public:
     SpareSegment* Spare();
 
 private:
-    XPresenter() = default;
+    X11Presenter() = default;
     struct Impl;
     std::unique_ptr<Impl> x_;
 };

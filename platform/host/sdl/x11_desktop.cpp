@@ -1,4 +1,4 @@
-#include "desktop_x11.h"
+#include "x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "x_shm.h"
+#include "x11_shm.h"
 
 namespace host::sdl {
 namespace {
