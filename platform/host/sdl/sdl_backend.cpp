@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "../../px/blit.h"
-#include "x11_desktop.h"
 #include "sdl_keys.h"
+#include "x11_connection.h"
+#include "x11_desktop.h"
 #include "x11_presenter.h"
+#include "x11_wm.h"
 
 namespace host::sdl {
 namespace {
@@ -178,7 +180,7 @@ public:
 
     void SetIcon(WindowId id, const IconImage* images, int count) override {
         HostWindow* w = Find(id);
-        if (w && w->xid) desktop_->SetIcon(w->xid, images, count);
+        if (w && w->xid) SetWindowIcon(desktop_->Connection(), w->xid, images, count);
     }
 
     void SetEnabled(WindowId id, bool enabled) override {
@@ -202,7 +204,7 @@ public:
         // Never the display's own mode: a borderless window over the whole
         // desktop. The window manager makes it so; on a bare X server
         // nobody would, so the window is put there by hand.
-        if (on && !desktop_->HasWindowManager()) {
+        if (on && !HasWindowManager(desktop_->Connection())) {
             w->coverPlaced = true;
             Cover(*w);
         } else if (!w->coverPlaced) {
@@ -586,7 +588,7 @@ std::unique_ptr<host::Backend> CreateBackend() {
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
         return nullptr;
     }
-    X11Desktop::EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
+    EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
     std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
     if (!presenter) {
