@@ -1,7 +1,9 @@
 // Puts the layer's pixels into X windows over a connection of our own:
 // only the rects that changed are converted (and scaled) into a small
 // staging image and sent; blocks that moved are copied by the server within
-// the window. No round trip a frame: one flush at its end.
+// the window. No round trip a frame: one flush at its end. It keeps no copy
+// of what a window shows: a window that lost it is reported (TakeLost), and
+// the backend asks the layer for everything again.
 #pragma once
 
 #include <cstdint>
