@@ -81,7 +81,9 @@ private:
 
     // giflib's own words, or the system's when the file took no more.
     static std::string Why(int error) {
-        if ((error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED) && errno) return std::strerror(errno);
+        const bool refused =
+            error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL || error == E_GIF_ERR_CLOSE_FAILED;
+        if (refused && errno) return std::strerror(errno);
         const char* text = GifErrorString(error);
         return text ? text : "GIF error";
     }

@@ -102,8 +102,9 @@ void OnSignal(int sig, siginfo_t* info, void*) {
     // A signal for the whole process that landed on one of the program's
     // threads goes to the writing thread, which cannot then add a frame
     // while the staging folder is emptied. A fault or a thread's own raise()
-    // is handled where it happened.
-    if (!onWriter && !IsFault(sig, info) && info->si_code != SI_TKILL) {
+    // (abort() among them) is handled where it happened.
+    const bool raisedHere = info->si_code == SI_TKILL && info->si_pid == pid;
+    if (!onWriter && !IsFault(sig, info) && !raisedHere) {
         ::syscall(SYS_tgkill, pid, writer, sig);
         errno = savedErrno;
         return;
