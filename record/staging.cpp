@@ -137,13 +137,16 @@ Failure WriteFailure(const std::string& output, const std::string& why) {
 }
 
 StagedFile::StagedFile(const std::string& output) : output_(output), staging_(StagingPath(output)) {
+    // Noted before it exists, so that no signal finds it there unnoted.
     errno = ENAMETOOLONG;
-    const int fd = staging_.size() < sizeof stagingPath
-                       ? ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                       : -1;
-    if (fd < 0) throw UnwritablePlace(output_);
+    const int fd = NoteStaging(staging_, false) ? ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                                                : -1;
+    if (fd < 0) {
+        const Failure failure = UnwritablePlace(output_);
+        ForgetStaging();
+        throw failure;
+    }
     ::close(fd);
-    NoteStaging(staging_, false);
 }
 
 StagedFile::~StagedFile() {
@@ -169,8 +172,11 @@ void StagedFile::Commit() {
 
 StagedFolder::StagedFolder(const std::string& output) : output_(WithoutSlash(output)), staging_(StagingPath(output)) {
     errno = ENAMETOOLONG;
-    if (staging_.size() >= sizeof stagingPath || ::mkdir(staging_.c_str(), 0777) != 0) throw UnwritablePlace(output_);
-    NoteStaging(staging_, true);
+    if (!NoteStaging(staging_, true) || ::mkdir(staging_.c_str(), 0777) != 0) {
+        const Failure failure = UnwritablePlace(output_);
+        ForgetStaging();
+        throw failure;
+    }
 }
 
 StagedFolder::~StagedFolder() {

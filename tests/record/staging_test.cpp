@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 #include "run.h"
@@ -73,6 +74,13 @@ TEST(RecorderStaging, ASignalThatEndsTheRecordingLeavesNothing) {
     }
 }
 
+bool TakesSignal(pid_t pid, const std::string& thread, int sig) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/task/" + thread + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return !((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1);
+    return false;
+}
+
 // A signal meant for the whole process may land on any of its threads,
 // here on one of the program's, while frames are being written.
 TEST(RecorderStaging, ASignalOnAnotherThreadLeavesNothing) {
@@ -86,8 +94,11 @@ TEST(RecorderStaging, ASignalOnAnotherThreadLeavesNothing) {
             if (!e.empty() && Entries(dir + "/" + e[0]).size() >= 3 && threads.size() >= 2) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_GE(threads.size(), 2u);
-        const std::string other = threads[0] == std::to_string(pid) ? threads[1] : threads[0];
+        // One of the program's threads (a sanitizer's own block every signal).
+        std::string other;
+        for (const std::string& t : threads)
+            if (t != std::to_string(pid) && TakesSignal(pid, t, SIGTERM)) other = t;
+        ASSERT_NE(other, "");
         ::syscall(SYS_tgkill, pid, std::stoi(other), SIGTERM);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
