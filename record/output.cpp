@@ -60,7 +60,7 @@ std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int
                                    int jobs) {
     switch (kind) {
     case OutputKind::WebP: return MakeWebpOutput(path, width, height, compact, jobs);
-    case OutputKind::Gif: return MakeGifOutput(path, width, height);
+    case OutputKind::Gif: return MakeGifOutput(path, width, height, jobs);
     case OutputKind::Frames: break;
     }
     return MakePngFrames(path);

@@ -31,8 +31,8 @@ public:
 };
 
 // compact: spend more time for a smaller file (WebP). jobs: the threads
-// that encode WebP frames (1: the caller's alone); the bytes do not depend
-// on it.
+// that encode WebP or GIF frames (1: the caller's alone); the bytes do not
+// depend on it.
 std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height,
                                    bool compact = false, int jobs = 1);
 

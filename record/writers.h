@@ -10,7 +10,7 @@
 namespace record {
 
 std::unique_ptr<Output> MakeWebpOutput(const std::string& path, int width, int height, bool compact, int jobs);
-std::unique_ptr<Output> MakeGifOutput(const std::string& path, int width, int height);
+std::unique_ptr<Output> MakeGifOutput(const std::string& path, int width, int height, int jobs);
 std::unique_ptr<Output> MakePngFrames(const std::string& path);
 
 }  // namespace record

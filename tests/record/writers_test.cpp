@@ -1,5 +1,5 @@
 // What the writers share: the changed rectangle, and that the threads that
-// encode WebP frames change nothing of the file.
+// encode the frames change nothing of the file.
 #include <gtest/gtest.h>
 
 #include "record/changed_rect.h"
@@ -38,20 +38,22 @@ TEST(ChangedRect, IsTheSmallestRectangleOfChangedColours) {
     EXPECT_EQ(record::FindChangedRect(after.view(), nullptr), (ChangedRect{0, 0, 16, 10})) << "no frame before";
 }
 
-TEST(RecorderJobs, OneThreadAndManyWriteTheSameWebp) {
+TEST(RecorderJobs, OneThreadAndManyWriteTheSameFile) {
     const std::string dir = ScratchDir();
     const std::string allSix =
         "0.2 Return; 0.3 key 1; 0.4 rclick 40,101; 0.5 rclick 40,149; 0.6 rclick 40,195; 0.7 rclick 40,242; "
         "0.8 rclick 40,289";
-    for (const char* jobs : {"1", "2", "7"}) {
-        const RecorderRun run =
-            RunRecorder({"--jobs", jobs, "--input", allSix, "--seconds", "2.5", dir + "/" + jobs + ".webp"});
-        ASSERT_EQ(run.exitCode, 0) << jobs << ": " << run.err;
+    for (const char* format : {".webp", ".gif"}) {
+        for (const char* jobs : {"1", "2", "7"}) {
+            const RecorderRun run = RunRecorder(
+                {"--jobs", jobs, "--input", allSix, "--seconds", "2.5", dir + "/" + jobs + format});
+            ASSERT_EQ(run.exitCode, 0) << jobs << format << ": " << run.err;
+        }
+        const std::string one = ReadFile(dir + "/1" + format);
+        EXPECT_GT(one.size(), 100000u) << format;  // the effects ran
+        EXPECT_EQ(ReadFile(dir + "/2" + format), one) << format;
+        EXPECT_EQ(ReadFile(dir + "/7" + format), one) << format;
     }
-    const std::string one = ReadFile(dir + "/1.webp");
-    EXPECT_GT(one.size(), 100000u);  // the effects ran
-    EXPECT_EQ(ReadFile(dir + "/2.webp"), one);
-    EXPECT_EQ(ReadFile(dir + "/7.webp"), one);
 }
 
 }  // namespace
