@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,11 +23,15 @@ volatile sig_atomic_t stagingIsFolder = 0;
 volatile sig_atomic_t stagingFrames = 0;
 
 bool NoteStaging(const std::string& path, bool folder) {
-    if (path.size() >= sizeof stagingPath) return false;
+    if (path.size() >= sizeof stagingPath || path.empty()) return false;
+    // The first byte last: a signal meanwhile finds no path rather than half of one.
     stagingPath[0] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     stagingFrames = 0;
     stagingIsFolder = folder;
-    std::memcpy(stagingPath, path.c_str(), path.size() + 1);
+    std::memcpy(stagingPath + 1, path.c_str() + 1, path.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    stagingPath[0] = path[0];
     return true;
 }
 
