@@ -43,8 +43,9 @@ windows=(g++-mingw-w64-x86-64)
 # Its tests under Wine (which switches screen modes through libxrandr2, above).
 wine=(wine wine64)
 # The measuring scripts (tools/measure-cpu, tools/record-bench.sh), beside the
-# test session's tools: the reference hack, the frame counter and the timer.
-measure=(xscreensaver xscreensaver-data-extra strace time)
+# test session's tools: the reference hack, the pass counter, the X server's
+# record of the frames (libXtst) and the timer.
+measure=(xscreensaver xscreensaver-data-extra strace libxtst6 time)
 
 [ "${1:-}" = --list ] && purpose=${2:-test} || purpose=${1:-test}
 case "$purpose" in
