@@ -26,4 +26,4 @@ def check(s, exe):
 
 
 if __name__ == "__main__":
-    wlsession.main(check, width=1024, height=768, portal=False)
+    wlsession.main(check, width=1024, height=768)

@@ -259,7 +259,26 @@ class WaylandSession:
     # XTEST events reach the X client that has the focus.
     wait_window = xsession.XSession.wait_window
     geometry = xsession.XSession.geometry
-    focus = xsession.XSession.focus
+
+    def focus(self, win):
+        """As on X, then until sway has given that window the keyboard: its
+        own focus follows an X activation a moment later."""
+        xsession.XSession.focus(self, win)
+        name = self.run(["xdotool", "getwindowname", str(win)], check=False).strip()
+        deadline = time.time() + 3
+        while name and time.time() < deadline and self.focused_name() != name:
+            time.sleep(0.05)
+
+    def focused_name(self):
+        def find(node):
+            if node.get("focused"):
+                return node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.swaymsg("-t", "get_tree")))
     key = xsession.XSession.key
     quit = xsession.XSession.quit
     wait_exit = xsession.XSession.wait_exit
