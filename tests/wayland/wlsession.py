@@ -337,18 +337,25 @@ class WaylandSession:
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
 
-    def window_rect(self, title):
-        """(x, y, width, height) of the window of that title as sway has it, or None."""
+    def window_node(self, title):
+        """sway's record of the window of that title, or None."""
         def find(node):
-            if node.get("name") == title:
-                r = node["rect"]
-                return r["x"], r["y"], r["width"], r["height"]
+            if node.get("name") == title and node.get("type") in ("con", "floating_con"):
+                return node
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 found = find(child)
                 if found:
                     return found
             return None
         return find(json.loads(self.swaymsg("-t", "get_tree")))
+
+    def window_rect(self, title):
+        """(x, y, width, height) of the window of that title, or None."""
+        node = self.window_node(title)
+        if not node:
+            return None
+        r = node["rect"]
+        return r["x"], r["y"], r["width"], r["height"]
 
 
 def main(check, **session):

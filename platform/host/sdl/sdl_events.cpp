@@ -124,7 +124,15 @@ void SdlBackend::DisplayChanged() {
     Push(out);
     for (auto& [id, w] : windows_) {
         w.repaint = true;
-        if (w.coverPlaced) Cover(w);
+        if (w.coverPlaced) {
+            Cover(w);
+        } else if (w.fullscreen && w.xid) {
+            // The window manager keeps a full-screen window on the monitor
+            // it was on: taken out and put on the new primary again.
+            SDL_SetWindowFullscreen(w.sdl, 0);
+            SDL_SetWindowPosition(w.sdl, Primary().left, Primary().top);
+            SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     }
 }
 
