@@ -268,6 +268,9 @@ class WaylandSession:
         deadline = time.time() + 3
         while name and time.time() < deadline and self.focused_name() != name:
             time.sleep(0.05)
+        # Then Xwayland's own focus, which XTEST's keys go to.
+        while time.time() < deadline and self.run(["xdotool", "getwindowfocus"], check=False).strip() != str(win):
+            time.sleep(0.05)
 
     def focused_name(self):
         def find(node):
