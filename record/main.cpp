@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "output.h"
 #include "picture.h"
+#include "platform/res/res.h"
 #include "script.h"
 #include "session.h"
 
@@ -83,7 +84,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             return false;
         }
         if (arg == "--version") {
-            std::puts("zenthor-record 1.0");
+            std::string version;
+            std::printf("zenthor-record %s\n", res::ProductVersion(&version) ? version.c_str() : "(no version block)");
             return false;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {

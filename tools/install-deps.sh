@@ -6,8 +6,10 @@
 #   tools/install-deps.sh --list PURPOSE   prints the packages, one a line
 #
 # Purposes: run (build and start the program), windows (the Windows
-# executable), test (everything `make test` builds and starts: run + test +
-# windows + wine), measure (the measuring scripts: test + measure).
+# executable), package (the Debian package of `make deb`: run + package),
+# test (everything `make test` builds and starts: run + test + windows + wine
+# + package), develop (test + the formatter), measure (the measuring scripts:
+# test + measure).
 set -euo pipefail
 
 # Building and running the program.
@@ -25,13 +27,17 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils libxrandr2 python3
-  desktop-file-utils appstream groff-base
+  desktop-file-utils appstream groff-base librsvg2-bin
   # a Wayland session: the compositor, its desktop and screenshots, the
   # session bus, PipeWire and the desktop portal with its wlroots backend
   sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
   xdg-desktop-portal xdg-desktop-portal-wlr
   libwayland-bin libxkbcommon-dev  # the tests' virtual keyboard and pointer (wayland-scanner)
 )
+# The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
+package=(dpkg-dev debhelper lintian)
+# What contributors format the code with (.clang-format).
+develop=(clang-format-14)
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
 # Its tests under Wine (which switches screen modes through libxrandr2, above).
@@ -44,9 +50,11 @@ measure=(xscreensaver xscreensaver-data-extra strace time)
 case "$purpose" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${run[@]}" "${windows[@]}") ;;
-  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}") ;;
+  package) packages=("${run[@]}" "${package[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}") ;;
+  develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${develop[@]}") ;;
   measure) packages=("${run[@]}" "${test[@]}" "${measure[@]}") ;;
-  *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, test, measure)" >&2; exit 2 ;;
+  *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, package, test, develop, measure)" >&2; exit 2 ;;
 esac
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

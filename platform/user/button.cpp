@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "../gdi/gdi.h"
-#include "window.h"
+#include "controls.h"
 
 namespace user {
 namespace {

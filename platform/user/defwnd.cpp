@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "window.h"
+#include "surface.h"
 
 using namespace user;
 

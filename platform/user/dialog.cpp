@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "../host/host.h"
 #include "../res/res.h"
-#include "window.h"
+#include "controls.h"
 
 namespace user {
 namespace {
@@ -233,6 +234,10 @@ INT_PTR RunModalLoop(HWND dialog, HWND owner, bool reenableOwner, INT_PTR quitRe
     return result;
 }
 
+namespace {
+
+// What the dialog manager does with a message the dialog procedure left
+// alone; *handled is false for what goes on to DefWindowProc.
 LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     HWND dialog = w.handle;
@@ -282,6 +287,8 @@ LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, boo
     default: *handled = false; return 0;
     }
 }
+
+}  // namespace
 
 void RegisterSystemClasses() {
     WindowClass button;

@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "window.h"
+#include "surface.h"
 
 namespace user {
 namespace {
@@ -42,7 +42,7 @@ bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
 
 Window* HostWindowById(host::WindowId id) {
     for (HWND top : TopLevelWindows())
-        if (Window* w = Find(top); w && w->hostId == id) return w;
+        if (Window* w = Find(top); w && HostIdOf(*w) == id) return w;
     return nullptr;
 }
 
@@ -148,10 +148,7 @@ bool RefusedWhileDisabled(Window& w, const host::Event& e) {
         switch (e.type) {
         case host::Event::Type::Moved:
         case host::Event::Type::ResizeDrag:
-            if (w.hostId && !w.hostState.fullscreen) {
-                const RECT& c = w.hostState.client;
-                host::Get().SetClientRect(w.hostId, px::Rect{c.left, c.top, c.right, c.bottom});
-            }
+            PutHostWindowBack(w);
             [[fallthrough]];
         case host::Event::Type::Maximize:
         case host::Event::Type::Close:
@@ -190,15 +187,11 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
         if (!Find(hwnd)) break;
         SetWindowRectInternal(*w, r);
         // The host takes the rectangle the program left, even when it equals the old one.
-        if (w->hostId && !w->hostState.fullscreen) {
-            RECT c = ClientRectOnScreen(*w);
-            host::Get().SetClientRect(w->hostId, px::Rect{c.left, c.top, c.right, c.bottom});
-            w->hostState.client = c;
-        }
+        TellHostClientRect(*w);
         break;
     }
     case host::Event::Type::Moved: {
-        if (w->hostState.fullscreen) break;
+        if (ShownFullscreen(*w)) break;
         Insets in = FrameInsets(w->style, w->exStyle, false);
         RECT r = w->rect;
         int width = r.right - r.left, height = r.bottom - r.top;
@@ -207,7 +200,7 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
         r.right = r.left + width;
         r.bottom = r.top + height;
         if (r.left == w->rect.left && r.top == w->rect.top) break;
-        w->hostState.client = RECT{e.x, e.y, e.x + (width - in.left - in.right), e.y + (height - in.top - in.bottom)};
+        NoteHostMoved(*w, RECT{e.x, e.y, e.x + (width - in.left - in.right), e.y + (height - in.top - in.bottom)});
         SetWindowRectInternal(*w, r);
         break;
     }

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "../gdi/gdi.h"
-#include "window.h"
+#include "controls.h"
+#include "surface.h"
 
 namespace user {
 namespace {
@@ -126,7 +127,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SetFocus(ok);
     if (Window* shown = Find(box)) {
         Window* host = HasHostWindow(*shown) ? shown : Find(shown->owner);
-        host::Get().NoteMessageBox(host ? host->hostId : 0, caption, text);
+        host::Get().NoteMessageBox(host ? HostIdOf(*host) : 0, caption, text);
     }
     return static_cast<int>(RunModalLoop(box, owner, reenable, IDOK));
 }

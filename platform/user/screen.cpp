@@ -3,7 +3,7 @@
 // real display mode; the host shows the exclusive window full-screen.
 #include <atomic>
 
-#include "window.h"
+#include "surface.h"
 
 namespace user {
 namespace {

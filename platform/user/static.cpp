@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../gdi/gdi.h"
-#include "window.h"
+#include "controls.h"
 
 namespace user {
 namespace {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "surface.h"
+
 namespace user {
 
 kernel::HandleTable<Window>& Windows() {
@@ -20,6 +22,8 @@ Window* Find(HWND window) {
 }
 
 bool IsWindowHandle(HWND window) { return Find(window) != nullptr; }
+
+Window::~Window() = default;
 
 namespace {
 
@@ -279,7 +283,7 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
             }
         if (CaptureSlot() == window) ReleaseCapture();
     }
-    if (w->hostId) UpdateHostWindow(*w);  // the host refuses its own commands to a disabled window
+    if (HostIdOf(*w)) UpdateHostWindow(*w);  // the host refuses its own commands to a disabled window
     if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable)) {
         SendMessageA(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
         InvalidateWindow(*w, nullptr, true, true);
@@ -308,7 +312,7 @@ namespace {
 void Activate(Window& w) {
     if (!IsTopLevel(w)) return;
     ActiveSlot() = w.handle;
-    if (w.hostId) host::Get().Raise(w.hostId);
+    if (HostIdOf(w)) host::Get().Raise(HostIdOf(w));
     Window* f = Find(FocusSlot());
     if (w.style & WS_DISABLED)
         ActivateEnabledPopup(w);
@@ -376,19 +380,12 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (command != SW_HIDE) PaintsMayWait();
     switch (command) {
     case SW_HIDE:
-        if (!wasVisible && w->hostState.visible) {  // hidden by its style alone: the host window goes now
-            w->hideRequested = true;
-            UpdateHostWindow(*w);
-            w->hideRequested = false;
-        }
+        // Hidden by its style alone, the window still has its host window up: it goes now.
+        if (!wasVisible && HostWindowShown(*w)) UpdateHostWindow(*w, true);
         if (wasVisible) {
             SendMessageA(window, WM_SHOWWINDOW, FALSE, 0);
             w->style &= ~WS_VISIBLE;
-            if (IsTopLevel(*w)) {
-                w->hideRequested = true;
-                UpdateHostWindow(*w);
-                w->hideRequested = false;
-            }
+            if (IsTopLevel(*w)) UpdateHostWindow(*w, true);
             if (Window* top = TopLevelOf(w); top && top != w) InvalidateWindow(*top, nullptr, true, true);
             if (Window* owner = Find(w->owner)) InvalidateWindow(*owner, nullptr, true, true);
             if (Window* f = Find(FocusSlot()))
@@ -410,7 +407,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             w->style |= WS_MINIMIZE;
             if (IsTopLevel(*w)) {
                 UpdateHostWindow(*w);
-                if (w->hostId) host::Get().Minimize(w->hostId);
+                if (HostIdOf(*w)) host::Get().Minimize(HostIdOf(*w));
                 NoteMinimized(*w, true);
             }
             SendSize(*w);
@@ -447,7 +444,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL;
         if (restore && (w->style & WS_MINIMIZE)) {
             w->style &= ~WS_MINIMIZE;
-            if (w->hostId) host::Get().Restore(w->hostId);
+            if (HostIdOf(*w)) host::Get().Restore(HostIdOf(*w));
             NoteMinimized(*w, false);
             SendSize(*w);
         } else if (restore && (w->style & WS_MAXIMIZE)) {

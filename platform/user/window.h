@@ -1,5 +1,8 @@
-// Private to user/: the window object, classes, and the helpers that the
-// room's files share. All of it lives on the thread that owns the windows.
+// Private to user/: the window object, its class, the frame metrics and the
+// geometry, and the hooks by which the room's files reach one another. The
+// surface a top-level window shows is in surface.h; the dialog manager and
+// the controls are in controls.h. All of it lives on the thread that owns
+// the windows.
 #pragma once
 
 #ifndef ZENTHOR_USES_USER
@@ -10,17 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../px/damage.h"
-#include "../host/host.h"
-#include "../px/pixels.h"
-#include "../px/rect.h"
 #include "../kernel/kernel.h"
+#include "../px/rect.h"
 #include "../win32.h"
 #include "user.h"
-
-namespace res {
-struct DialogTemplate;
-}
 
 namespace user {
 
@@ -39,7 +35,11 @@ struct ControlData {
     virtual ~ControlData() = default;
 };
 
+struct Surface;
+
 struct Window {
+    ~Window();  // where Surface is known
+
     HWND handle = nullptr;
     const WindowClass* cls = nullptr;
     WNDPROC proc = nullptr;
@@ -62,32 +62,14 @@ struct Window {
     bool updatePending = false;
     bool erasePending = false;
     RECT update = {0, 0, 0, 0};  // client coordinates
-
-    // A top-level window that is shown has a host window (or, owned, is drawn
-    // into its owner's) and a backing store of its client area.
-    host::WindowId hostId = 0;
-    px::OwnedBuffer store;  // client area (with host window) or whole window (owned popup)
-    px::OwnedBuffer compose;  // the store with owned popups drawn over it, for presentation
-    px::Damage dirty;                      // store tiles waiting for presentation
-    std::vector<px::Rect> presentRects;  // dirty as rectangles, kept to spare allocations
-    // The last copy of a surface onto this store: while neither the surface
-    // nor the store has been written since, the next copy of the same place
-    // needs only what the surface marked.
-    struct ScreenCopy {
-        uint64_t surface = 0, version = 0, storeVersion = 0;
-        RECT dst = {0, 0, 0, 0};
-        int srcX = 0, srcY = 0;
-    } lastCopy;
-    bool composedLast = false;  // the host last got the store with popups over it
-    struct HostState {
-        bool visible = false, fullscreen = false, decorated = true, enabled = true;
-        int fullWidth = 0, fullHeight = 0;
-        RECT client = {0, 0, 0, 0};
-        std::string title;
-    } hostState;
-    bool hideRequested = false;  // ShowWindow(SW_HIDE): a style change alone keeps the host window up
     bool ncPending = false;  // the non-client frame needs drawing (layer-drawn frames)
     RECT paintRect = {0, 0, 0, 0};  // screen rect being painted between BeginPaint and EndPaint
+
+    // What a top-level window shows (surface.h), made when it first gets a
+    // store or a host window. A child has none: it paints into its top-level
+    // window's.
+    std::unique_ptr<Surface> surface;
+
     bool destroying = false;
 
     std::vector<HWND> children;  // creation order; the last is on top
@@ -143,19 +125,15 @@ bool EnabledChain(const Window& w);
 void NoteMinimized(Window& w, bool minimized);
 void DesktopChanged();
 
-// Painting and presentation (paint.cpp).
+// Painting (paint.cpp).
 void InvalidateWindow(Window& w, const RECT* clientRect, bool erase, bool children);
-void UpdateHostWindow(Window& w);  // create, show, hide, move the host window to match
-void MarkDirtyOnScreen(Window& hostTop, const RECT& screenRect);
-void FlushPresents();
-void ReleaseHostWindow(Window& w);
-void ResizeStore(Window& w);
 Window* NextWindowToPaint();
 // A window may have become one to paint without an invalidation (shown,
 // restored, given a store).
 void PaintsMayWait();
 HDC WindowDCFor(Window& w);  // a DC over the whole window, for its frame; ReleaseDC gives it back
-void RepresentAll(Window& w);
+// A window DC or a paint is open: what it drew is in the store, not yet marked.
+bool DrawingOpen();
 
 // Messages (message.cpp).
 void PumpHostEvents();
@@ -166,57 +144,13 @@ void SetKeyState(int vk, bool down);  // as if the key were held (tests of Shift
 void PaintNonClient(Window& w, HDC windowDC);
 void SendSize(Window& w);
 
-// Dialog manager hooks (dialog.cpp): the default dialog procedure behaviour.
-LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-
 // CreateWindowEx without the injected failure, for windows that the layer
 // makes itself (dialog controls, message boxes).
 HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                           int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 
-// Registration of the built-in classes (BUTTON, STATIC, #32770).
+// Registration of the built-in classes (BUTTON, STATIC, #32770; dialog.cpp).
 void RegisterSystemClasses();
 WindowClass* RegisterClassInternal(const WindowClass& wc);
-
-
-// ---- dialog.cpp / button.cpp / static.cpp / msgbox.cpp / nonclient.cpp
-// The dialog manager's state of a dialog window (Window::control of a dialog).
-struct DialogData : ControlData {
-    HFONT font = nullptr;
-    bool ownsFont = false;   // made from the template: deleted with the dialog
-    std::string face;        // the font's family, also used for the caption
-    int baseX = 0, baseY = 0;  // dialog base units in pixels
-    bool modal = false;
-    bool ended = false;
-    INT_PTR result = 0;
-    int defId = 0;  // set by DM_SETDEFID; 0: the first BS_DEFPUSHBUTTON
-};
-DialogData* DialogOf(HWND dialog);
-
-// Dialog base units of a font, as Windows derives them: the average width of
-// the 52 Latin letters, rounded, and the cell height.
-bool FontBaseUnits(HFONT font, int* baseX, int* baseY);
-int MulDivRound(int value, int numerator, int denominator);
-
-// Builds a dialog from a parsed template: the resource path and the tests
-// share it. parent: the parent (WS_CHILD) or the owner (popups).
-HWND CreateDialogFromTemplate(const res::DialogTemplate& tpl, HINSTANCE instance, HWND parent, DLGPROC proc,
-                              LPARAM init, bool modal);
-// Runs a modal loop for a shown dialog until EndDialog (or WM_QUIT, which is
-// posted again), re-enables the owner when asked, destroys the dialog and
-// gives the focus back to the owner. quitResult is returned when WM_QUIT (or
-// the dialog's destruction) ended it.
-INT_PTR RunModalLoop(HWND dialog, HWND owner, bool reenableOwner, INT_PTR quitResult);
-
-LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Classic 3D drawing helpers (nonclient.cpp), in the DC's logical coordinates.
-void FillColour(HDC dc, const RECT& r, COLORREF colour);
-void FrameTwoTone(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);  // 1 px ring
-RECT Inset(const RECT& r, int by);
-RECT DrawRaisedEdge(HDC dc, const RECT& r);  // 2 px; returns the rect inside
-RECT DrawSunkenEdge(HDC dc, const RECT& r);
-void DrawFocusDots(HDC dc, const RECT& r);  // dotted focus rectangle
 
 }  // namespace user

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ddraw_support.h"
-#include "platform/user/window.h"
+#include "platform/user/surface.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ protected:
         DDrawTest::TearDown();
     }
 
-    host::WindowId HostId() { return user::Find(window_)->hostId; }
+    host::WindowId HostId() { return user::HostIdOf(*user::Find(window_)); }
     uint64_t Sent() { return host_->Window(HostId())->presentedPixels; }
     uint64_t Moved() { return host_->Window(HostId())->movedPixels; }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/host/headless/headless.h"
-#include "platform/user/window.h"
+#include "platform/user/controls.h"
+#include "platform/user/surface.h"
 #include "platform/win32.h"
 
 namespace dlgtest {
@@ -60,7 +61,7 @@ inline void Pump() {
 
 inline host::WindowId HostId(HWND window) {
     user::Window* w = user::Find(window);
-    return w ? w->hostId : 0;
+    return w ? user::HostIdOf(*w) : 0;
 }
 
 // A pixel of the host window that shows `top`, in its client coordinates.
