@@ -1,13 +1,12 @@
-"""Through Xwayland, with SDL_VIDEODRIVER=wayland in the environment as many
-people have it: the program starts full-screen on the Wayland desktop's
-picture, keys 1 to 6 show their effects, Escape ends it."""
+"""Through Xwayland, as the program starts on a Wayland desktop: full-screen
+on the desktop's picture (through the portal), keys 1 to 6 show their
+effects (xdotool, as on X), Escape ends it."""
 
 import wlsession
 from checks import check_effect_keys, picture_probes, probe_all, wait_geometry
 
 
 def check(s, exe):
-    s.env["SDL_VIDEODRIVER"] = "wayland"
     app, win = s.launch(exe)
     wait_geometry(s, win, windowed=False)
     origin = ((s.width - 640) // 2, (s.height - 480) // 2)

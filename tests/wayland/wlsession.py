@@ -259,7 +259,29 @@ class WaylandSession:
     # XTEST events reach the X client that has the focus.
     wait_window = xsession.XSession.wait_window
     geometry = xsession.XSession.geometry
-    focus = xsession.XSession.focus
+
+    def focus(self, win):
+        """As on X, then until sway has given that window the keyboard: its
+        own focus follows an X activation a moment later."""
+        xsession.XSession.focus(self, win)
+        name = self.run(["xdotool", "getwindowname", str(win)], check=False).strip()
+        deadline = time.time() + 3
+        while name and time.time() < deadline and self.focused_name() != name:
+            time.sleep(0.05)
+        # Then Xwayland's own focus, which XTEST's keys go to.
+        while time.time() < deadline and self.run(["xdotool", "getwindowfocus"], check=False).strip() != str(win):
+            time.sleep(0.05)
+
+    def focused_name(self):
+        def find(node):
+            if node.get("focused"):
+                return node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.swaymsg("-t", "get_tree")))
     key = xsession.XSession.key
     quit = xsession.XSession.quit
     wait_exit = xsession.XSession.wait_exit
@@ -318,18 +340,25 @@ class WaylandSession:
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
 
-    def window_rect(self, title):
-        """(x, y, width, height) of the window of that title as sway has it, or None."""
+    def window_node(self, title):
+        """sway's record of the window of that title, or None."""
         def find(node):
-            if node.get("name") == title:
-                r = node["rect"]
-                return r["x"], r["y"], r["width"], r["height"]
+            if node.get("name") == title and node.get("type") in ("con", "floating_con"):
+                return node
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 found = find(child)
                 if found:
                     return found
             return None
         return find(json.loads(self.swaymsg("-t", "get_tree")))
+
+    def window_rect(self, title):
+        """(x, y, width, height) of the window of that title, or None."""
+        node = self.window_node(title)
+        if not node:
+            return None
+        r = node["rect"]
+        return r["x"], r["y"], r["width"], r["height"]
 
 
 def main(check, **session):

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../host.h"
+#include "wayland_presenter.h"
 #include "x11_desktop.h"
 #include "x11_presenter.h"
 
@@ -39,6 +40,7 @@ struct HostWindow {
     bool exposeSent = false;              // the layer was asked for everything
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                // the X window we draw into
+    wl_surface* surface = nullptr;        // or the Wayland surface, in a native Wayland window
     int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
 };
 
@@ -47,10 +49,23 @@ struct HostWindow {
 // connection. 0 for a window that is not an X one.
 unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr);
 
+// The two kinds of session: X windows drawn by the X presenter (on an X
+// server, or on Xwayland), or native Wayland windows drawn by the wl_shm
+// presenter. The desktop is the X server's, or (native) the compositor's
+// first output as SDL lists it. In a Wayland session, either way, the
+// desktop's pixels come from the desktop portal: Xwayland's root is black.
 class SdlBackend final : public Backend {
-    std::unique_ptr<X11Desktop> desktop_;
-    std::unique_ptr<X11Presenter> presenter_;
-    Display* sdlDisplay_;  // SDL's own connection
+    std::unique_ptr<X11Desktop> desktop_;       // null in a native Wayland window's session
+    std::unique_ptr<X11Presenter> presenter_;   // X windows
+    std::unique_ptr<WaylandPresenter> wlPresenter_;  // or native Wayland ones
+    Display* sdlDisplay_ = nullptr;             // SDL's own X connection
+    wl_display* wlDisplay_ = nullptr;           // or its Wayland one
+    bool waylandSession_ = false;               // the desktop's pixels come from the portal
+    Desktop nativeDesktop_;                     // the first output, in a native session
+    px::Rect nativePrimary_;                    // where it lies in the compositor's space
+    px::OwnedBuffer portalPicture_;             // the portal's screenshot, until released
+    px::Buffer portalView_;                     // the primary monitor's part of it
+    bool grabFailed_ = false;                   // the last capture gave nothing
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;
@@ -61,14 +76,23 @@ class SdlBackend final : public Backend {
 
 public:
     // Construction, the desktop and the clock (sdl_backend.cpp).
-    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay)
-        : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay) {}
+    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay,
+               bool waylandSession)
+        : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay),
+          waylandSession_(waylandSession) {}
+    SdlBackend(std::unique_ptr<WaylandPresenter> presenter, wl_display* display)
+        : wlPresenter_(std::move(presenter)), wlDisplay_(display), waylandSession_(true) {
+        ReadOutputs();
+    }
     ~SdlBackend() override;
     Desktop GetDesktop() override;
     bool AcceptsFullscreenDepth(int bitsPerPixel) override;
     const px::Buffer* CaptureDesktop() override;
     void ReleaseDesktop() override;
     uint32_t NowMs() override;
+    // A capture that gave nothing makes the snapshot's bitmap fail once:
+    // the program's answer to a failed grab is message 12, given there.
+    bool ShouldFail(Fault fault) override;
 
     // The windows' own operations (sdl_window.cpp).
     WindowId CreateWindow(const WindowDesc& desc) override;
@@ -92,6 +116,13 @@ public:
     bool PollEvent(Event* event) override;
 
 private:
+    // The desktop's pixels through the portal, cut to the primary monitor
+    // (sdl_backend.cpp); the first output as SDL has it, true when it changed.
+    const px::Buffer* CapturePortal();
+    bool ReadOutputs();
+    // Where desktop coordinates start, in the X root's (0, 0 natively).
+    px::Rect Primary() const { return desktop_ ? desktop_->Primary() : nativePrimary_; }
+
     // Lookup of a window by our id and by SDL's.
     HostWindow* Find(WindowId id) {
         auto it = windows_.find(id);
@@ -122,6 +153,7 @@ private:
     void AskForRepaints();
     void Push(Event e) { queue_.push_back(e); }
     void DisplayChanged();
+    [[noreturn]] static void LostCompositor();
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp);
     void Translate(const SDL_Event& e);
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e);
