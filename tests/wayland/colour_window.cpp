@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "colour_window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow(argv[1], SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          std::atoi(argv[3]), std::atoi(argv[4]), SDL_WINDOW_BORDERLESS);
+    SDL_Window* window = SDL_CreateWindow(argv[1], SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::atoi(argv[3]),
+                                          std::atoi(argv[4]), SDL_WINDOW_BORDERLESS);
     if (!window) {
         std::fprintf(stderr, "colour_window: %s\n", SDL_GetError());
         return 1;
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     for (;;) {
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (surface) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            SDL_FillRect(surface, nullptr,
+                         SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
             SDL_UpdateWindowSurface(window);
         }
         SDL_Event e;

@@ -55,8 +55,8 @@ struct Keyboard {
 
     // The evdev code of the first key whose first level gives the keysym.
     bool CodeOf(const std::string& name, uint32_t* code) {
-        static const char* const kAliases[][2] = {{"alt", "Alt_L"}, {"ctrl", "Control_L"}, {"shift", "Shift_L"},
-                                                 {"super", "Super_L"}};
+        static const char* const kAliases[][2] = {
+            {"alt", "Alt_L"}, {"ctrl", "Control_L"}, {"shift", "Shift_L"}, {"super", "Super_L"}};
         std::string sym = name;
         for (const auto& a : kAliases)
             if (name == a[0]) sym = a[1];
@@ -74,8 +74,8 @@ struct Keyboard {
     }
 
     void Send(uint32_t code, bool down) {
-        zwp_virtual_keyboard_v1_key(device, Now(), code, down ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                                              : WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_key(device, Now(), code,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
         xkb_state_update_key(state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
         zwp_virtual_keyboard_v1_modifiers(device, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
                                           xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
             }
             if (error.empty()) {
                 for (uint32_t c : codes) keyboard.Send(c, true), wl_display_roundtrip(display), Pause(20);
-                for (size_t i = codes.size(); i-- > 0;) keyboard.Send(codes[i], false), wl_display_roundtrip(display), Pause(20);
+                for (size_t i = codes.size(); i-- > 0;)
+                    keyboard.Send(codes[i], false), wl_display_roundtrip(display), Pause(20);
             }
         } else if (verb == "click") {
             uint32_t x = 0, y = 0, button = 1;

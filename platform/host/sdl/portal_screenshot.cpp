@@ -122,20 +122,21 @@ PortalResult TakePortalScreenshot(int timeoutMs, px::OwnedBuffer* out, std::stri
         const std::string token = "zenthor" + std::to_string(getpid());
         std::string path = RequestPath(bus, token);
         subscription = g_dbus_connection_signal_subscribe(bus, kPortal, "org.freedesktop.portal.Request", "Response",
-                                                          path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                          OnResponse, &answer, nullptr);
+                                                          path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnResponse,
+                                                          &answer, nullptr);
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
         g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(FALSE));
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, kPortal, kPortalPath, "org.freedesktop.portal.Screenshot", "Screenshot",
-            g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs,
-            nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(bus, kPortal, kPortalPath, "org.freedesktop.portal.Screenshot",
+                                                      "Screenshot", g_variant_new("(sa{sv})", "", &options),
+                                                      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr,
+                                                      &error);
         if (!reply) {
             const bool timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-            result = timedOut ? PortalResult::Timeout : MeansNoPortal(error) ? PortalResult::NoPortal
-                                                                              : PortalResult::Refused;
+            result = timedOut               ? PortalResult::Timeout
+                     : MeansNoPortal(error) ? PortalResult::NoPortal
+                                            : PortalResult::Refused;
             *why = timedOut ? "the desktop portal did not answer within " + std::to_string(timeoutMs) + " ms"
                             : std::string(result == PortalResult::NoPortal ? "no desktop portal serves screenshots ("
                                                                            : "the desktop portal refused (") +
@@ -189,8 +190,7 @@ PortalResult TakePortalScreenshot(int timeoutMs, px::OwnedBuffer* out, std::stri
     }
     if (error) g_error_free(error);
     // Whatever the unsubscription left queued is dropped with the context.
-    while (g_main_context_iteration(context, FALSE)) {
-    }
+    while (g_main_context_iteration(context, FALSE)) {}
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return result;

@@ -17,9 +17,9 @@ namespace host::sdl {
 
 enum class PortalResult {
     Ok,
-    NoPortal,  // no session bus, or nobody on it serves the Screenshot portal
-    Refused,   // the portal answered, without a picture (the person, a policy or the backend said no)
-    Timeout,   // no answer in time
+    NoPortal,    // no session bus, or nobody on it serves the Screenshot portal
+    Refused,     // the portal answered, without a picture (the person, a policy or the backend said no)
+    Timeout,     // no answer in time
     Unreadable,  // the answer named a file that is not a PNG we can read
 };
 

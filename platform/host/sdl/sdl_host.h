@@ -55,17 +55,17 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr);
 // first output as SDL lists it. In a Wayland session, either way, the
 // desktop's pixels come from the desktop portal: Xwayland's root is black.
 class SdlBackend final : public Backend {
-    std::unique_ptr<X11Desktop> desktop_;       // null in a native Wayland window's session
-    std::unique_ptr<X11Presenter> presenter_;   // X windows
+    std::unique_ptr<X11Desktop> desktop_;            // null in a native Wayland window's session
+    std::unique_ptr<X11Presenter> presenter_;        // X windows
     std::unique_ptr<WaylandPresenter> wlPresenter_;  // or native Wayland ones
-    Display* sdlDisplay_ = nullptr;             // SDL's own X connection
-    wl_display* wlDisplay_ = nullptr;           // or its Wayland one
-    bool waylandSession_ = false;               // the desktop's pixels come from the portal
-    Desktop nativeDesktop_;                     // the first output, in a native session
-    px::Rect nativePrimary_;                    // where it lies in the compositor's space
-    px::OwnedBuffer portalPicture_;             // the portal's screenshot, until released
-    px::Buffer portalView_;                     // the primary monitor's part of it
-    bool grabFailed_ = false;                   // the last capture gave nothing
+    Display* sdlDisplay_ = nullptr;                  // SDL's own X connection
+    wl_display* wlDisplay_ = nullptr;                // or its Wayland one
+    bool waylandSession_ = false;                    // the desktop's pixels come from the portal
+    Desktop nativeDesktop_;                          // the first output, in a native session
+    px::Rect nativePrimary_;                         // where it lies in the compositor's space
+    px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
+    px::Buffer portalView_;                          // the primary monitor's part of it
+    bool grabFailed_ = false;                        // the last capture gave nothing
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;
@@ -78,7 +78,9 @@ public:
     // Construction, the desktop and the clock (sdl_backend.cpp).
     SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay,
                bool waylandSession)
-        : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay),
+        : desktop_(std::move(desktop)),
+          presenter_(std::move(presenter)),
+          sdlDisplay_(sdlDisplay),
           waylandSession_(waylandSession) {}
     SdlBackend(std::unique_ptr<WaylandPresenter> presenter, wl_display* display)
         : wlPresenter_(std::move(presenter)), wlDisplay_(display), waylandSession_(true) {

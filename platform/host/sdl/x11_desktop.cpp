@@ -110,8 +110,8 @@ const px::Buffer* X11Desktop::Capture() {
     }
     if (!image) {
         ReleaseShm();
-        image = x.ownedImage = XGetImage(x.display, x.root, primary_.left, primary_.top, desktop_.width, desktop_.height,
-                                                AllPlanes, ZPixmap);
+        image = x.ownedImage = XGetImage(x.display, x.root, primary_.left, primary_.top, desktop_.width,
+                                         desktop_.height, AllPlanes, ZPixmap);
     }
     if (!image) return nullptr;
 

@@ -8,7 +8,10 @@ px::Rect ChoosePrimaryMonitor(const std::vector<MonitorInfo>& monitors, int root
     const px::Rect root{0, 0, rootWidth, rootHeight};
     const MonitorInfo* pick = nullptr;
     for (const MonitorInfo& m : monitors)
-        if (m.primary && !px::Empty(px::Intersect(m.rect, root))) { pick = &m; break; }
+        if (m.primary && !px::Empty(px::Intersect(m.rect, root))) {
+            pick = &m;
+            break;
+        }
     for (size_t i = 0; !pick && i < monitors.size(); ++i)
         if (monitors[i].rect.left == 0 && monitors[i].rect.top == 0 && !px::Empty(monitors[i].rect))
             pick = &monitors[i];
