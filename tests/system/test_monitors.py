@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import xsession
-from checks import QUADRANTS, fail, picture_probes, probe_all
+from checks import QUADRANTS, TestFailure, fail, picture_probes, probe_all
 from xsession import XSession
 
 W, H = 1024, 768  # each monitor
@@ -63,7 +63,19 @@ class Monitors:
         self.x11.XSync(self.dpy, 0)
 
 
-def desktop(x, primary_left):
+class MonitorSession(XSession):
+    """Xvfb's root now and then refuses a GetImage (BadMatch) just after its
+    monitors changed: a screenshot is taken again once before it fails."""
+
+    def screenshot(self, window=None):
+        try:
+            return XSession.screenshot(self, window)
+        except TestFailure:
+            time.sleep(0.1)
+            return XSession.screenshot(self, window)
+
+
+def desktop(x):
     """Grey on the left monitor, the four quadrants on the right one, whichever is primary."""
     rows = []
     for half, count in ((QUADRANTS[0], H // 2), (QUADRANTS[1], H - H // 2)):
@@ -98,7 +110,7 @@ def session(x):
     monitors = Monitors(x.display)
     monitors.set("LEFT", 0, 0, False)
     monitors.set("RIGHT", W, 0, True)
-    desktop(x, W)
+    desktop(x)
     x.wait_for(lambda shot: probe_all(shot, [(W // 2, H // 2, GREY, "left monitor"),
                                              (W + W // 4, H // 4, QUADRANTS[0][0], "right monitor")]),
                "the desktop picture did not appear")
@@ -130,15 +142,14 @@ def check(x, exe):
     x.quit(app, win)
 
     # Without a window manager the program covers the primary itself.
-    with XSession(width=2 * W, height=H, picture=False, window_manager=False) as bare:
-        keep = session(bare)
+    with MonitorSession(width=2 * W, height=H, picture=False, window_manager=False) as bare:
+        keep = session(bare)  # noqa: F841  (the monitors live as long as it)
         app = bare.start([exe])
         win = bare.wait_window("Zenthor", app)
         wait_rect(bare, win, on_primary, "full-screen on a bare server")
         bare.key("Return")
-        bare.x = keep
         bare.quit(app, win)
 
 
 if __name__ == "__main__":
-    xsession.main(check, width=2 * W, height=H, picture=False)
+    xsession.main(check, session_class=MonitorSession, width=2 * W, height=H, picture=False)

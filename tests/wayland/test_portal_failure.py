@@ -18,8 +18,7 @@ def failed_grab(s, exe, reason):
     s.key("Return")
     win = s.wait_window("Zenthor", app)
     wait_geometry(s, win, windowed=False)
-    s.focus(win)
-    s.key("Return")  # the help dialog
+    s.close_help(win)
     s.quit(app, win)
     lines = [l for l in s.output_of(app).splitlines() if l.strip()]
     if len(lines) != 1 or reason not in lines[0]:

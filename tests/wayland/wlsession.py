@@ -287,13 +287,37 @@ class WaylandSession:
     wait_exit = xsession.XSession.wait_exit
     wait_for = xsession.XSession.wait_for
 
+    def help_shown(self, shot):
+        """Whether the help dialog's blue caption shows, full-screen."""
+        k = max(1, min(self.width // 640, self.height // 480))
+        ox, oy = (self.width - 640 * k) // 2, (self.height - 480 * k) // 2
+        for px in (36, 150):
+            r, g, b = shot.pixel(ox + px * k, oy + 35 * k)
+            if not (b >= 100 and r <= 60 and g <= 140):
+                return False
+        return True
+
     def launch(self, exe):
-        """Starts (a copy of) the program and closes the help dialog with Enter."""
+        """Starts (a copy of) the program full-screen and closes the help
+        dialog with Enter, once the dialog is there: a slow start maps the
+        window well before the dialog opens, and an Enter before it is lost."""
         app = self.start([self.copy_in(exe)])
         win = self.wait_window("Zenthor", app)
-        self.focus(win)
-        self.key("Return")
+        self.close_help(win)
         return app, win
+
+    def close_help(self, win):
+        self.focus(win)
+        self.wait_for(lambda shot: [] if self.help_shown(shot) else ["no help dialog"], "at start", timeout=10)
+        for _ in range(3):
+            self.key("Return")
+            deadline = time.time() + 2
+            while time.time() < deadline:
+                if not self.help_shown(self.screenshot()):
+                    return
+                time.sleep(0.1)
+            self.focus(win)
+        fail("Enter did not close the help dialog")
 
     # ---- the screen
 
