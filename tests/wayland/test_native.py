@@ -1,7 +1,7 @@
 """Native Wayland windows, where SDL_VIDEODRIVER=wayland asks for them (and
 where there is no X display at all): the program starts full-screen with the
 help dialog over the desktop's picture, at the largest whole scale with black
-bars; Enter closes the dialog, key 6 and a click on the Worm button show
+bars, and the desktop entry's name as its app id; Enter closes the dialog, key 6 and a click on the Worm button show
 their effects, a click on the picture stops them, Escape ends the program.
 Keys and clicks come through the compositor's seat (wlinput)."""
 
@@ -24,9 +24,12 @@ def run(s, exe):
         if time.time() > deadline:
             fail("no window named Zenthor appeared")
         time.sleep(0.1)
-    shell = s.window_node("Zenthor").get("shell")
-    if shell != "xdg_shell":
-        fail("the window is not a native Wayland one (sway calls it %r)" % shell)
+    node = s.window_node("Zenthor")
+    if node.get("shell") != "xdg_shell":
+        fail("the window is not a native Wayland one (sway calls it %r)" % node.get("shell"))
+    # Its icon is the desktop entry's, found by the app id.
+    if node.get("app_id") != "zenthor":
+        fail("the window's app id is %r, not the desktop entry's name zenthor" % node.get("app_id"))
     k = min(s.width // 640, s.height // 480)
     ox, oy = (s.width - 640 * k) // 2, (s.height - 480 * k) // 2
 
