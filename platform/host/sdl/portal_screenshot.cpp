@@ -119,7 +119,9 @@ PortalResult TakePortalScreenshot(int timeoutMs, px::OwnedBuffer* out, std::stri
     } else {
         // Subscribed before the call: a fast portal answers before the call's
         // reply is read, and the answer would be lost.
-        const std::string token = "zenthor" + std::to_string(getpid());
+        // A token of its own for every request of the process.
+        static int requests = 0;
+        const std::string token = "zenthor" + std::to_string(getpid()) + "_" + std::to_string(++requests);
         std::string path = RequestPath(bus, token);
         subscription = g_dbus_connection_signal_subscribe(bus, kPortal, "org.freedesktop.portal.Request", "Response",
                                                           path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnResponse,

@@ -206,8 +206,9 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
     for (auto& b : s.buffers) {
         if (b->busy) continue;
         if (b->width != s.width || b->height != s.height) {
-            b = NewBuffer(s.width, s.height);
-            if (!b) return;
+            std::unique_ptr<ShmBuffer> fresh = NewBuffer(s.width, s.height);
+            if (!fresh) return;  // no memory for it: the frame waits for the next Present
+            b = std::move(fresh);
         }
         buffer = b.get();
         break;
