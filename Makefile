@@ -12,7 +12,7 @@ bindir  = $(PREFIX)/bin
 datadir = $(PREFIX)/share
 mandir  = $(datadir)/man
 
-.PHONY: all deps test-deps build run test bench install uninstall clean windows pictures
+.PHONY: all deps test-deps build run test bench install uninstall clean windows web web-run pictures
 
 all: build
 
@@ -43,6 +43,15 @@ windows:
 	@tools/install-deps.sh windows
 	@cmake -S . -B build-win --toolchain tools/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@MAKEFLAGS= cmake --build build-win -j $(JOBS)
+
+# The page: build/web/site, the program in WebAssembly (static files only).
+web:
+	@tools/install-deps.sh web
+	@tools/build-web.sh $(BUILD)/web
+
+# The page served on this machine, cross-origin isolated; prints its address.
+web-run: web
+	@tools/serve-web $(BUILD)/web/site
 
 bench: build
 	@$(BUILD)/tests/benchmarks
