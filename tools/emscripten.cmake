@@ -10,3 +10,4 @@ set(CMAKE_CXX_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 # The resource blob is assembled by emcc too, not by the system's cc.
 set(CMAKE_ASM_COMPILER emcc)
+set(CMAKE_ASM_COMPILER_ID Clang)  # what emcc is underneath; CMake cannot tell by itself
