@@ -106,3 +106,27 @@ def choose_file(page, path):
 def no_errors(page):
     page.eval('0')  # collects what the page logged so far
     assert not page.errors, f'the page logged errors: {page.errors}'
+
+
+def pixel(page, x, y):
+    """The canvas's (r, g, b) at (x, y)."""
+    return tuple(page.eval(f'Array.from(document.getElementById("screen").getContext("2d")'
+                           f'.getImageData({x}, {y}, 1, 1).data.slice(0, 3))'))
+
+
+HELP_CAPTION = (100, 42, (3, 27, 144))  # a pixel of the help dialog's caption
+
+
+def help_open(page):
+    x, y, colour = HELP_CAPTION
+    return pixel(page, x, y) == colour
+
+
+def wait_until(condition, what, timeout=10):
+    """Polls condition() until it is true."""
+    import time
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f'not within {timeout} s: {what}')
+        time.sleep(0.03)

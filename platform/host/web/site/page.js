@@ -122,7 +122,7 @@ function builtinDesktop() {
 async function captureScreen() {
   let stream;
   try {
-    stream = await navigator.mediaDevices.getDisplayMedia({ video: true, audio: false });
+    stream = await navigator.mediaDevices.getDisplayMedia({ video: { width: { ideal: 3840 }, height: { ideal: 2160 } }, audio: false });
   } catch (e) {
     return null;
   }
