@@ -17,6 +17,8 @@ const zenthor = window.zenthor = {
   exitCode: null,
   draws: 0,             // animation frames that put pixels on the canvas
   lowestAddress: null,  // the module's lowest address in use
+  chosenAt: null,       // performance.now() when the desktop was chosen
+  firstDrawAt: null,    // and when the first pixels reached the canvas
 };
 
 const EVENT = { key: 0, mouseMove: 1, mouseButton: 2, minimized: 3, restored: 4, focusGained: 9, focusLost: 10 };
@@ -152,6 +154,7 @@ async function pictureFile(file) {
 function start(image, source) {
   if (zenthor.state !== 'choosing') return;
   zenthor.state = 'starting';
+  zenthor.chosenAt = performance.now();
   zenthor.desktop = { width: image.width, height: image.height, source };
   $('choose').hidden = true;
   stage.hidden = false;
@@ -229,7 +232,7 @@ function draw() {
     }
     heap32[s + 4] = 0;
     heap32[s + 1] = 0;  // the next present sends a wake-up again
-    if (count) ++zenthor.draws;
+    if (count && !zenthor.draws++) zenthor.firstDrawAt = performance.now();
   } finally {
     Atomics.store(heap32, s, 0);
   }
