@@ -184,6 +184,7 @@ function start(image, source) {
 
 let staging = 0;
 let drawPending = false;
+let frameImage = null;
 
 function wake() {
   if (drawPending) return;
@@ -208,19 +209,23 @@ function draw() {
       canvas.height = height;
       layout();
     }
+    // One image the canvas's size, kept: a new one a frame is garbage
+    // the size of the screen sixty times a second.
+    if (!frameImage || frameImage.width !== width || frameImage.height !== height)
+      frameImage = new ImageData(width, height);
+    const pixels = frameImage.data;
     const put = (left, top, right, bottom) => {
       const w = right - left, h = bottom - top;
       if (w <= 0 || h <= 0) return;
-      const pixels = new Uint8ClampedArray(w * h * 4);
       if (w === width) {
-        pixels.set(heapU8.subarray(rgba + top * width * 4, rgba + bottom * width * 4));
+        pixels.set(heapU8.subarray(rgba + top * width * 4, rgba + bottom * width * 4), top * width * 4);
       } else {
-        for (let y = 0; y < h; ++y) {
-          const from = rgba + ((top + y) * width + left) * 4;
-          pixels.set(heapU8.subarray(from, from + w * 4), y * w * 4);
+        for (let y = top; y < bottom; ++y) {
+          const from = rgba + (y * width + left) * 4;
+          pixels.set(heapU8.subarray(from, from + w * 4), (y * width + left) * 4);
         }
       }
-      context.putImageData(new ImageData(pixels, w, h), left, top);
+      context.putImageData(frameImage, 0, 0, left, top, w, h);
     };
     if (count > 64) {
       put(0, 0, width, height);
