@@ -3,9 +3,10 @@
 Alt+Enter leaves and enters full-screen (the Fullscreen API, at a whole
 scale), F5 minimises and the page's button restores, Escape ends the
 program and the page says so. Nothing is logged as an error."""
-from harness import Browser, Server, help_open, no_errors, rgb_of, wait_until
+from harness import Browser, Server, help_open, no_errors, pixel, rgb_of, wait_until
 
 PICTURE = (100, 35, 610, 448)  # where the picture stands on the screen
+WALLPAPER = (47, 111, 143)  # the built-in desktop's, in the picture's top left corner
 PANEL = {i: (42, 54 + 46 * (i - 1)) for i in range(1, 7)}  # the centres of the effect buttons
 
 
@@ -30,11 +31,14 @@ def main():
         page.key('Return')
         wait_until(lambda: not help_open(page), 'the help dialog closed again')
 
-        # The pristine picture: what stays once nothing moves.
+        # The pristine picture: the built-in desktop's wallpaper in its
+        # corner (the dialog's place is drawn over once it is gone), still.
+        wait_until(lambda: pixel(page, 105, 38) == WALLPAPER, 'the picture drawn once the help dialog is closed')
         previous = None
+
         def settled():
             nonlocal previous
-            now, previous = picture(page), picture(page)
+            now, previous = previous, picture(page)
             return now == previous
         wait_until(settled, 'a still picture')
         pristine = previous
@@ -69,9 +73,11 @@ def main():
         page.key('Return', alt=True)
         wait_until(lambda: not page.eval(layout)[0], 'Alt+Enter leaves full-screen')
         page.key('Return', alt=True)
-        wait_until(lambda: page.eval(layout)[0], 'Alt+Enter enters full-screen again')
-        _, width, inner_w, inner_h = page.eval(layout)
-        assert width == 640 * max(1, min(inner_w // 640, inner_h // 480)), (width, inner_w, inner_h)
+
+        def whole_scale():
+            full, width, inner_w, inner_h = page.eval(layout)
+            return full and width == 640 * max(1, min(inner_w // 640, inner_h // 480))
+        wait_until(whole_scale, 'Alt+Enter enters full-screen again, at a whole scale')
 
         page.key('F5')
         page.wait_for('!document.getElementById("restore").hidden', timeout=10)
