@@ -91,6 +91,7 @@ def main():
         assert page.eval('document.getElementById("stage").hidden')
         status = page.eval('document.getElementById("status").textContent')
         assert 'Zenthor has ended (exit code 0)' in status, status
+        assert not page.eval('document.getElementById("again").hidden')
         no_errors(page)
     print('ok: keys, clicks, help, full-screen, minimise and the end')
 

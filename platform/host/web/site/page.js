@@ -287,9 +287,10 @@ function ended(code) {
   zenthor.exitCode = code;
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   stage.hidden = true;
-  say('Zenthor skončil (kód ' + code + '). Obnovením stránky ho spustíte znovu.',
-      'Zenthor has ended (exit code ' + code + '). Reload the page to start it again.');
+  say('Zenthor skončil (kód ' + code + ').', 'Zenthor has ended (exit code ' + code + ').');
+  $('again').hidden = false;
 }
+$('again').addEventListener('click', () => location.reload());
 
 // ---- input to the program
 

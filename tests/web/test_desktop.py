@@ -1,8 +1,13 @@
-"""The snapshot through getDisplayMedia: with Chromium's fake capture the
-person's consent is given and the frame is its test card, which becomes the
-desktop (its size, and its steady colours in the picture); without consent
-the built-in desktop stands in and the page says so."""
-from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until
+"""The desktops the page can be given. The snapshot through getDisplayMedia:
+with Chromium's fake capture the person's consent is given and the frame is
+its test card, which becomes the desktop (its size, and its steady colours
+in the picture); without consent the built-in desktop stands in and the page
+says so. A picture dropped on the page becomes the desktop at its size (one
+chosen with the file input is test_screen's)."""
+import os
+import tempfile
+
+from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
 
 
 def start_with_share(browser, url):
@@ -38,7 +43,22 @@ def main():
             status = page.eval('document.getElementById("status").textContent')
             assert 'refused or cancelled' in status and 'built-in desktop' in status, status
             wait_until(lambda: help_open(page), 'the help dialog at start')
-    print('ok: the test card as the desktop; a refusal gives the built-in one')
+
+        picture = os.path.join(tempfile.mkdtemp(prefix='zenthor-web-'), 'dropped.png')
+        write_png(picture, 700, 500, lambda x, y: (x % 256, y % 256, 90))
+        with Browser() as browser:
+            page = browser.open(server.url)
+            page.wait_for('window.zenthor && zenthor.state === "choosing"')
+            x, y = page.eval('(() => { const r = document.getElementById("choose").getBoundingClientRect();'
+                             ' return [r.left + r.width / 2, r.top + 10]; })()')
+            data = {'items': [], 'files': [picture], 'dragOperationsMask': 1}
+            for kind in ('dragEnter', 'dragOver', 'drop'):
+                page.send('Input.dispatchDragEvent', {'type': kind, 'x': x, 'y': y, 'data': data})
+            page.wait_for('zenthor.state === "running"')
+            assert page.eval('zenthor.desktop') == {'width': 700, 'height': 500, 'source': 'file'}
+            wait_until(lambda: help_open(page), 'the help dialog at start')
+            no_errors(page)
+    print('ok: the test card as the desktop; a refusal gives the built-in one; a dropped picture')
 
 
 if __name__ == '__main__':
