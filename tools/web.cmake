@@ -72,8 +72,9 @@ target_link_options(zenthor_web PRIVATE
   # No pointer of the program below 64 KiB: there a pointer is a resource number.
   -sGLOBAL_BASE=65536
   # Fixed memory: the page's script reads the staging image through views
-  # that growth would detach. Room for a desktop of 16 million pixels.
-  -sINITIAL_MEMORY=512MB -sALLOW_MEMORY_GROWTH=0
+  # that growth would detach. Room for a desktop of 3840 x 2160 (the page
+  # shrinks larger pictures to that many pixels).
+  -sINITIAL_MEMORY=256MB -sALLOW_MEMORY_GROWTH=0
   -sENVIRONMENT=web,worker -sEXIT_RUNTIME=1
   "SHELL:-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:--js-library ${WEB}/page_library.js"

@@ -63,8 +63,9 @@ async function isolate() {
 // ---- the desktop picture
 
 function pixelsOf(source, width, height) {
-  // Pictures larger than the module's memory allows are shrunk to fit.
-  const limit = 16 * 1024 * 1024;
+  // Pictures larger than the module's memory allows (tools/web.cmake) are
+  // shrunk to as many pixels as 3840 x 2160.
+  const limit = 3840 * 2160;
   if (width * height > limit) {
     const f = Math.sqrt(limit / (width * height));
     width = Math.floor(width * f);
