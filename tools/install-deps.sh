@@ -78,7 +78,9 @@ fetch_freetype() {
   done
   local opts=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt/sources.list.d"
               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root -qq)
-  apt-get "${opts[@]}" update >/dev/null
+  # A third-party source without deb-src lines fails here; the others serve.
+  apt-get "${opts[@]}" update >/dev/null ||
+    echo "install-deps.sh: some deb-src lists could not be read; trying with the others" >&2
   (cd "$work" && apt-get "${opts[@]}" source --download-only freetype >/dev/null &&
      dpkg-source --no-check -x freetype_*.dsc src >/dev/null)
   rm -rf "$dest"
