@@ -58,15 +58,11 @@ def write_png(path, width, height, rgb_at):
 
 def recorded_frames(desktop_png, script, seconds, start, fps=1):
     """The recorder's frames (RGB bytes of 640 x 480, one per 1/fps s from start)."""
-    folder = tempfile.mkdtemp(prefix='zenthor-web-frames-')
-    subprocess.run([RECORDER, '--desktop', desktop_png, '--input', script, '--seconds', str(seconds),
-                    '--from', str(start), '--fps', str(fps), folder + '/'], check=True)
-    frames = []
-    for name in sorted(os.listdir(folder)):
-        raw = subprocess.run(['convert', os.path.join(folder, name), '-depth', '8', 'rgb:-'],
-                             check=True, capture_output=True).stdout
-        frames.append(raw)
-    return frames
+    with tempfile.TemporaryDirectory(prefix='zenthor-web-frames-') as folder:
+        subprocess.run([RECORDER, '--desktop', desktop_png, '--input', script, '--seconds', str(seconds),
+                        '--from', str(start), '--fps', str(fps), folder + '/'], check=True)
+        return [subprocess.run(['convert', os.path.join(folder, name), '-depth', '8', 'rgb:-'],
+                               check=True, capture_output=True).stdout for name in sorted(os.listdir(folder))]
 
 
 def rgb_of(rgba):

@@ -44,9 +44,10 @@ def main():
             assert 'refused or cancelled' in status and 'built-in desktop' in status, status
             wait_until(lambda: help_open(page), 'the help dialog at start')
 
-        picture = os.path.join(tempfile.mkdtemp(prefix='zenthor-web-'), 'dropped.png')
+        folder = tempfile.TemporaryDirectory(prefix='zenthor-web-')
+        picture = os.path.join(folder.name, 'dropped.png')
         write_png(picture, 700, 500, lambda x, y: (x % 256, y % 256, 90))
-        with Browser() as browser:
+        with folder, Browser() as browser:
             page = browser.open(server.url)
             page.wait_for('window.zenthor && zenthor.state === "choosing"')
             x, y = page.eval('(() => { const r = document.getElementById("choose").getBoundingClientRect();'

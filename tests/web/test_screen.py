@@ -17,7 +17,11 @@ def desktop(x, y):
 
 
 def main():
-    folder = tempfile.mkdtemp(prefix='zenthor-web-')
+    with tempfile.TemporaryDirectory(prefix='zenthor-web-') as folder:
+        run(folder)
+
+
+def run(folder):
     picture = os.path.join(folder, 'desktop.png')
     write_png(picture, 1200, 900, desktop)
     # Frames at 0.5, 1.5, 2.5 and 3.5 s: help, pristine, BlueDeath, pristine.
