@@ -246,7 +246,6 @@ function draw() {
 
 // ---- window state from the program
 
-let programFullscreen = false;
 let programMinimized = false;
 
 function minimized(on) {
@@ -256,7 +255,6 @@ function minimized(on) {
 }
 
 function fullscreen(on) {
-  programFullscreen = on;
   if (on && !document.fullscreenElement && stage.requestFullscreen) {
     // Allowed while the person's last key or click is fresh; otherwise the
     // screen stays in the page at its own size.
