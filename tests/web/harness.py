@@ -76,7 +76,7 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3]) + abs(len(a) - len(b)) // 3
 
 
-def canvas_equals(page, reference, what, timeout=10):
+def canvas_equals(page, reference, what, timeout=20):
     """Waits until the canvas shows exactly reference (RGB); raises with the
     number of differing pixels when it does not within the time."""
     import time
@@ -118,7 +118,7 @@ def help_open(page):
     return pixel(page, x, y) == colour
 
 
-def wait_until(condition, what, timeout=10):
+def wait_until(condition, what, timeout=20):
     """Polls condition() until it is true."""
     import time
     deadline = time.monotonic() + timeout

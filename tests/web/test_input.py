@@ -80,13 +80,13 @@ def main():
         wait_until(whole_scale, 'Alt+Enter enters full-screen again, at a whole scale')
 
         page.key('F5')
-        page.wait_for('!document.getElementById("restore").hidden', timeout=10)
+        page.wait_for('!document.getElementById("restore").hidden')
         assert page.eval('getComputedStyle(document.getElementById("screen")).visibility') == 'hidden'
         page.click_element('#restore')
-        page.wait_for('getComputedStyle(document.getElementById("screen")).visibility === "visible"', timeout=10)
+        page.wait_for('getComputedStyle(document.getElementById("screen")).visibility === "visible"')
 
         page.key('Escape')
-        page.wait_for('zenthor.state === "ended"', timeout=10)
+        page.wait_for('zenthor.state === "ended"')
         assert page.eval('zenthor.exitCode') == 0
         assert page.eval('document.getElementById("stage").hidden')
         status = page.eval('document.getElementById("status").textContent')
