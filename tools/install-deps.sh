@@ -89,6 +89,8 @@ fetch_freetype() {
   # A third-party source without deb-src lines fails here; the others serve.
   apt-get "${opts[@]}" update >/dev/null ||
     echo "install-deps.sh: some deb-src lists could not be read; trying with the others" >&2
+  # apt checks the files against the signed Sources index; --no-check skips
+  # only the uploader's own signature on the .dsc, whose keyring is not here.
   (cd "$work" && apt-get "${opts[@]}" source --download-only freetype >/dev/null &&
      dpkg-source --no-check -x freetype_*.dsc src >/dev/null)
   rm -rf "$dest"
