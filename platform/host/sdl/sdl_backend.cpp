@@ -27,6 +27,7 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay) {
 }
 
 SdlBackend::~SdlBackend() {
+    if (probe_) SDL_DestroyWindow(probe_);
     for (auto& [id, w] : windows_) {
         if (presenter_) presenter_->Remove(w.xid);
         if (wlPresenter_) wlPresenter_->Remove(w.surface);
@@ -162,22 +163,24 @@ std::unique_ptr<host::Backend> CreateWaylandBackend() {
         return nullptr;
     }
     SDL_StopTextInput();
-    // SDL names its connection only through a window's.
+    // SDL names its connection only through a window's. SDL's Wayland
+    // windows all load EGL, which goes with the last of them: the probe
+    // stays until the first real window stands, or EGL is loaded twice.
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     wl_display* display = nullptr;
     if (probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
         display = info.info.wl.display;
-    if (probe) SDL_DestroyWindow(probe);
     std::unique_ptr<WaylandPresenter> presenter = display ? WaylandPresenter::Open(display) : nullptr;
     if (!presenter) {
         std::fprintf(stderr, "zenthor: cannot show pictures on this Wayland display: %s\n",
                      display ? "the compositor offers no XRGB8888 shared-memory buffers" : "not a Wayland window");
+        if (probe) SDL_DestroyWindow(probe);
         SDL_Quit();
         return nullptr;
     }
-    auto backend = std::make_unique<SdlBackend>(std::move(presenter), display);
+    auto backend = std::make_unique<SdlBackend>(std::move(presenter), display, probe);
     if (backend->GetDesktop().width <= 0) {
         std::fprintf(stderr, "zenthor: cannot show pictures on this Wayland display: it has no output\n");
         return nullptr;

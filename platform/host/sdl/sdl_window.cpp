@@ -36,6 +36,10 @@ WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
         if (w.xid) presenter_->Add(w.xid);
     }
     bySdlId_[SDL_GetWindowID(sdl)] = id;
+    if (probe_) {
+        SDL_DestroyWindow(probe_);
+        probe_ = nullptr;
+    }
     if (desc.visible) Show(id, true);
     return id;
 }
