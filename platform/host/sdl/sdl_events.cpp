@@ -52,6 +52,12 @@ bool SdlBackend::PollEvent(Event* event) {
 // Takes every notice SDL and the X server have, so that a window that
 // lost its pixels is known before the next Present.
 void SdlBackend::Pump() {
+    for (auto& [id, w] : windows_) {
+        if (!w.showPending) continue;
+        w.showPending = false;
+        SDL_ShowWindow(w.sdl);
+        w.repaint = true;
+    }
     const uint32_t now = NowMs();
     const bool waiting = !NothingWaiting();
     const uint32_t every = now - lastNews_ < kLivelyForMs ? kPumpLivelyEveryMs : kPumpIdleEveryMs;
@@ -107,7 +113,7 @@ bool SdlBackend::NothingWaiting() {
 // A window that needs everything drawn again asks the layer for it once.
 void SdlBackend::AskForRepaints() {
     for (auto& [id, w] : windows_) {
-        if (!w.repaint || w.exposeSent || !w.visible || w.minimized) continue;
+        if (!w.repaint || w.exposeSent || !w.visible || w.minimized || w.showPending) continue;
         Event out;
         out.type = Event::Type::Exposed;
         out.window = id;

@@ -41,6 +41,7 @@ struct HostWindow {
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                // the X window we draw into
     wl_surface* surface = nullptr;        // or the Wayland surface, in a native Wayland window
+    bool showPending = false;             // natively: shown by the layer, mapped at the next pump
     int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
 };
 

@@ -26,7 +26,7 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
 // size or that lost its pixels: everything.
 void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
                       int moveCount) {
-    if (!w.visible || w.minimized || (!w.xid && !w.surface)) return;
+    if (!w.visible || w.minimized || w.showPending || (!w.xid && !w.surface)) return;
     int sw = 0, sh = 0;
     SDL_GetWindowSize(w.sdl, &sw, &sh);
     if (sw <= 0 || sh <= 0) return;

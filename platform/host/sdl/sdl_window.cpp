@@ -80,6 +80,14 @@ void SdlBackend::Show(WindowId id, bool visible) {
     HostWindow* w = Find(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible && w->surface) {
+        // Mapped at the next pump, once the layer is done with the window
+        // for now: sway 1.7 answers a full-screen request that overtakes
+        // its first configure only after a 200 ms timeout.
+        w->showPending = true;
+        w->repaint = true;
+        return;
+    }
     if (visible) {
         SDL_ShowWindow(w->sdl);
         if (!w->fullscreen) {
@@ -95,6 +103,8 @@ void SdlBackend::Show(WindowId id, bool visible) {
             TakeKeyboard(*w);
         }
         w->repaint = true;
+    } else if (w->showPending) {
+        w->showPending = false;
     } else {
         SDL_HideWindow(w->sdl);
     }
