@@ -37,6 +37,26 @@ void ReformatStores() {
         }
 }
 
+// A desktop that shrank may leave a window standing off it, where nobody can
+// reach it: each visible top-level window is moved just far enough to stand
+// on it again (its top left corner first where it is the larger). This runs
+// after WM_DISPLAYCHANGE, so a window the program placed itself stays where
+// the program put it. It does not keep an owned popup inside its owner.
+void KeepWindowsOnDesktop() {
+    const int width = ScreenWidth(), height = ScreenHeight();
+    for (HWND top : std::vector<HWND>(TopLevelWindows())) {
+        Window* w = Find(top);
+        if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
+        RECT r = w->rect;
+        int dx = 0, dy = 0;
+        if (r.right > width) dx = width - r.right;
+        if (r.left + dx < 0) dx = -r.left;
+        if (r.bottom > height) dy = height - r.bottom;
+        if (r.top + dy < 0) dy = -r.top;
+        if (dx || dy) SetWindowRectInternal(*w, Offset(r, dx, dy));
+    }
+}
+
 }  // namespace
 
 // In a window the program draws in the desktop's own format (an X depth of 24
@@ -98,6 +118,7 @@ void DesktopChanged() {
     if (InDisplayMode()) return;
     ReformatStores();
     BroadcastDisplayChange();
+    KeepWindowsOnDesktop();
 }
 
 bool DisplayLost() {
