@@ -112,10 +112,30 @@ void RestoreDisplayMode() {
 
 bool InDisplayMode() { return State().modeSet; }
 
+// The desktop shrank under the display mode: the mode no longer fits on it.
+static bool ModeOffDesktop() {
+    const Screen& s = State();
+    if (!s.modeSet) return false;
+    const host::Desktop desktop = host::Get().GetDesktop();
+    return desktop.width < s.width || desktop.height < s.height;
+}
+
 void DesktopChanged() {
-    // The exclusive window's screen is its own; in a window, the stores take
-    // the desktop's new format.
-    if (InDisplayMode()) return;
+    // The exclusive window's screen is its own, while the desktop can hold
+    // it. One that can no longer takes the mode from the window, as another
+    // program's change of the display mode does on Windows: the video
+    // surfaces are lost and the window is minimised. They can be restored
+    // once the desktop holds the mode again and the window is restored (the
+    // program's own path back); restored on a desktop still too small, they
+    // stay lost. In a window, the stores take the desktop's new format.
+    if (InDisplayMode()) {
+        if (ModeOffDesktop()) {
+            State().lossCount.fetch_add(1, std::memory_order_relaxed);
+            if (Window* w = Find(State().exclusive); w && !(w->style & WS_MINIMIZE))
+                ShowWindow(w->handle, SW_MINIMIZE);
+        }
+        return;
+    }
     ReformatStores();
     BroadcastDisplayChange();
     KeepWindowsOnDesktop();
@@ -123,7 +143,7 @@ void DesktopChanged() {
 
 bool DisplayLost() {
     Window* w = Find(State().exclusive);
-    return State().modeSet && w && (w->style & WS_MINIMIZE);
+    return State().modeSet && w && ((w->style & WS_MINIMIZE) || ModeOffDesktop());
 }
 
 uint32_t DisplayLossCount() { return State().lossCount.load(std::memory_order_relaxed); }
