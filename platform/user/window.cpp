@@ -407,7 +407,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             w->style |= WS_MINIMIZE;
             if (IsTopLevel(*w)) {
                 UpdateHostWindow(*w);
-                if (HostIdOf(*w)) host::Get().Minimize(HostIdOf(*w));
+                if (HostIdOf(*w) && !w->hostMinimized) host::Get().Minimize(HostIdOf(*w));
+                w->hostMinimized = true;
                 NoteMinimized(*w, true);
             }
             SendSize(*w);
@@ -444,7 +445,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL;
         if (restore && (w->style & WS_MINIMIZE)) {
             w->style &= ~WS_MINIMIZE;
-            if (HostIdOf(*w)) host::Get().Restore(HostIdOf(*w));
+            if (HostIdOf(*w) && w->hostMinimized) host::Get().Restore(HostIdOf(*w));
+            w->hostMinimized = false;
             NoteMinimized(*w, false);
             SendSize(*w);
         } else if (restore && (w->style & WS_MAXIMIZE)) {

@@ -141,5 +141,35 @@ TEST_F(HostWindow, TheHelpDialogKeepsTheKeyboardThroughADisplayChange) {
     }
 }
 
+// The window manager minimises the window and restores it before the
+// program has heard of either (a quick iconify and activate, or a switch to
+// another desktop and back): the layer follows both notices and asks the host
+// for nothing, so the window ends restored. F5 still minimises it.
+TEST_F(HostWindow, AMinimiseTheWindowManagerUndidAtOnceIsNotDoneAgain) {
+    StartAndCloseHelp();
+    const host::WindowId id = MainHost();
+    auto iconic = [&] { return Read<bool>([] { return IsIconic(g_app->mainWindow) != FALSE; }); };
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full-screen");
+        if (windowed) Key(VK_RETURN, host::kAlt);
+        ASSERT_EQ(Windowed(), windowed);
+        // Both notices are in the queue before the program takes the first.
+        host_->RunOnHostThread([&] {
+            host_->InjectWindowEvent(id, host::Event::Type::Minimized);
+            host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        });
+        Settle();
+        Frames(3);
+        EXPECT_FALSE(iconic());
+        EXPECT_FALSE(host_->Window(id)->minimized) << "the host window was minimised again from the stale notice";
+        Key(VK_F5);
+        EXPECT_TRUE(iconic());
+        EXPECT_TRUE(host_->Window(id)->minimized);
+        host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        Settle();
+        EXPECT_FALSE(iconic());
+    }
+}
+
 }  // namespace
 }  // namespace zt
