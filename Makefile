@@ -1,6 +1,8 @@
 # The two commands for a newcomer: `make run` and `make test`.
 # Both install what is missing (Debian packages), then build with CMake.
-# `make install` / `make uninstall` take PREFIX (default /usr/local) and DESTDIR.
+# `make install` / `make uninstall` take PREFIX (default /usr/local) and DESTDIR;
+# they are thin calls of the CMake install rules (cmake/install.cmake) and
+# never install Debian packages. `make deb` builds the Debian package into DEBDIR.
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -8,11 +10,9 @@ export JOBS CMAKE_FLAGS
 
 PREFIX ?= /usr/local
 DESTDIR ?=
-bindir  = $(PREFIX)/bin
-datadir = $(PREFIX)/share
-mandir  = $(datadir)/man
+DEBDIR ?= .
 
-.PHONY: all deps test-deps build run test bench install uninstall clean windows pictures
+.PHONY: all deps test-deps build run test check bench install uninstall deb clean windows pictures
 
 all: build
 
@@ -27,7 +27,8 @@ build: deps
 
 run:
 	@if [ -z "$$DISPLAY" ]; then \
-	  echo "zenthor needs a graphical session (X11 DISPLAY is not set); to try it headless: Xvfb :99 -screen 0 1920x1080x24 & DISPLAY=:99 make run" >&2; \
+	  echo "zenthor needs a graphical session (X11 DISPLAY is not set). To try it without one, as the README shows:" >&2; \
+	  echo "  Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp & DISPLAY=:99 openbox & DISPLAY=:99 make run" >&2; \
 	  exit 1; fi
 	@$(MAKE) --no-print-directory deps
 	@tools/build.sh $(BUILD) zenthor
@@ -38,33 +39,38 @@ run:
 test: test-deps
 	@tools/run-tests.sh
 
+# The inner loop: build, then the unit and integration tests only; one line
+# when they pass, the output of those that failed otherwise.
+check: test-deps
+	@tools/build.sh $(BUILD)
+	@log=$$(mktemp); \
+	if (cd $(BUILD) && ctest -L 'unit|integration' -j $(JOBS) --output-on-failure) >$$log 2>&1; \
+	then grep 'tests passed' $$log; rm -f $$log; else cat $$log; rm -f $$log; exit 1; fi
+
 # The native Windows executable, cross-compiled: build-win/zenthor.exe.
 windows:
 	@tools/install-deps.sh windows
-	@cmake -S . -B build-win --toolchain tools/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@MAKEFLAGS= cmake --build build-win -j $(JOBS)
+	@[ -f build-win/CMakeCache.txt ] || \
+	  cmake -S . -B build-win --toolchain tools/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@CMAKE_FLAGS= tools/build.sh build-win
 
 bench: build
 	@$(BUILD)/tests/benchmarks
 
-# What make install puts where, beside the program in $(bindir): source, destination.
-INSTALL_DATA = \
-  data/zenthor.desktop:$(datadir)/applications/zenthor.desktop \
-  data/cz.zenthor.zenthor.metainfo.xml:$(datadir)/metainfo/cz.zenthor.zenthor.metainfo.xml \
-  data/icons/hicolor/16x16/apps/zenthor.png:$(datadir)/icons/hicolor/16x16/apps/zenthor.png \
-  data/icons/hicolor/32x32/apps/zenthor.png:$(datadir)/icons/hicolor/32x32/apps/zenthor.png \
-  data/icons/hicolor/48x48/apps/zenthor.png:$(datadir)/icons/hicolor/48x48/apps/zenthor.png \
-  data/zenthor.6:$(mandir)/man6/zenthor.6
-
-install: deps
+# The CMake install rules, with the program stripped. The file list that
+# uninstall takes away is written by every configure.
+install:
 	@tools/build.sh $(BUILD) zenthor
-	@install -D -m 755 $(BUILD)/zenthor "$(DESTDIR)$(bindir)/zenthor"
-	@for pair in $(INSTALL_DATA); do \
-	  install -D -m 644 "$${pair%%:*}" "$(DESTDIR)$${pair#*:}" || exit 1; done
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip >/dev/null
 
 uninstall:
-	@rm -f "$(DESTDIR)$(bindir)/zenthor"
-	@for pair in $(INSTALL_DATA); do rm -f "$(DESTDIR)$${pair#*:}"; done
+	@[ -f $(BUILD)/install-files.txt ] || cmake -S . -B $(BUILD) >/dev/null
+	@cmake -DFILES=$(BUILD)/install-files.txt -DPREFIX="$(PREFIX)" -DDESTDIR="$(DESTDIR)" -P cmake/uninstall.cmake
+
+# The Debian package, built by dpkg-buildpackage in a copy of the source.
+deb:
+	@tools/install-deps.sh package
+	@tools/make-deb.sh "$(DEBDIR)"
 
 # The README's animations in docs/pictures, recorded by zenthor-record.
 pictures: build

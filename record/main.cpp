@@ -1,19 +1,20 @@
 // zenthor-record: the program's own recorder. Runs the real program on the
 // headless host and the virtual clock and writes what its screen shows.
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "failure.h"
+#include "input_file.h"
 #include "output.h"
 #include "picture.h"
+#include "platform/res/res.h"
 #include "script.h"
 #include "session.h"
+#include "staging.h"
+#include "workers.h"
 
 namespace {
 
@@ -24,24 +25,29 @@ constexpr const char* kUsage =
     "OUTPUT    NAME.webp (animated, lossless), NAME.gif (animated), or a folder\n"
     "          for numbered PNG frames (00000.png, 00001.png, ...)\n"
     "\n"
-    "  --desktop FILE   the desktop the program sees (a PNG); default: a built-in one\n"
+    "  --desktop FILE   the desktop the program sees (a PNG file); default: a built-in one\n"
     "  --size WxH       the desktop's size (the picture is stretched to it);\n"
     "                   default: the picture's own, 1024x768 for the built-in one\n"
     "  --input SCRIPT   timed inputs, or a file with one input a line, e.g.\n"
     "                   \"0.5 Return; 1 key 4; 3 rclick 40,120; 9 Escape\"\n"
     "                   TIME in seconds, then a key (Return, F1, 4, Alt+Return, key 4)\n"
-    "                   or a click at X,Y of the screen (click X,Y; rclick X,Y)\n"
+    "                   or a click at X,Y of the screen (click X,Y; rclick X,Y);\n"
+    "                   a script holds at most 4 MiB, in one file or many\n"
     "  --seconds S      length of the recording (default 10, at most 3600)\n"
     "  --from S         the program's time at the first frame (default 0)\n"
     "  --fps N          frames per second, 1 to 100 (default 25; GIF at most 50)\n"
     "  --scale N        enlarge each pixel N times, 1 to 8 (default 1)\n"
     "  --compact        a smaller WebP for a longer wait (still lossless)\n"
+    "  --jobs N         threads that encode the WebP or GIF frames, 1 to 256\n"
+    "                   (default: one a core; the file is the same whatever N)\n"
     "  --help, --version\n"
     "\n"
     "The program runs on a virtual clock: the same options give the same file,\n"
     "and a recording takes far less time than it lasts.\n";
 
 constexpr uint64_t kMaxSeconds = 3600;
+// Far more than any recording needs (some 300,000 inputs), and little memory.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 
 struct Options {
     std::string desktop;
@@ -49,6 +55,7 @@ struct Options {
     std::string script;
     record::Timing timing;
     bool compact = false;
+    int jobs = 0;  // 0: one a core
     std::string output;
 };
 
@@ -65,12 +72,7 @@ int ParseWhole(const std::string& option, const std::string& value, int lo, int 
 std::string ReadScript(const std::string& value) {
     // A script always has a blank between a time and its action; a word alone names a file.
     if (value.find_first_of(" \t\n;") != std::string::npos) return value;
-    std::ifstream in(value, std::ios::binary);
-    if (!in) throw record::BadInput("input file " + value + ": cannot open it");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw record::BadInput("input file " + value + ": cannot read it");
-    return text.str();
+    return record::ReadInputFile("input file", value, kMaxScriptBytes);
 }
 
 // Returns false when the command was --help or --version (already answered).
@@ -83,7 +85,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             return false;
         }
         if (arg == "--version") {
-            std::puts("zenthor-record 1.0");
+            std::string version;
+            std::printf("zenthor-record %s\n", res::ProductVersion(&version) ? version.c_str() : "(no version block)");
             return false;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -92,7 +95,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 value = arg.substr(eq + 1);
                 arg = arg.substr(0, eq);
             } else if (arg == "--desktop" || arg == "--size" || arg == "--input" || arg == "--seconds" ||
-                       arg == "--from" || arg == "--fps" || arg == "--scale") {
+                       arg == "--from" || arg == "--fps" || arg == "--scale" || arg == "--jobs") {
                 if (i + 1 >= argc) throw record::BadInput(arg + " needs a value");
                 value = argv[++i];
             }
@@ -108,7 +111,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 o->width = ParseWhole(what, value.substr(0, x), 1, record::kMaxDesktopSide);
                 o->height = ParseWhole(what, value.substr(x + 1), 1, record::kMaxDesktopSide);
             } else if (arg == "--input") {
-                o->script += ReadScript(value) + "\n";
+                const std::string part = ReadScript(value);
+                if (o->script.size() + part.size() > kMaxScriptBytes)
+                    throw record::BadInput("--input " + value.substr(0, 40) + ": the script holds more than 4 MiB");
+                o->script += part + "\n";
             } else if (arg == "--seconds") {
                 if (!record::ParseSeconds(value, kMaxSeconds * 1000000, &o->timing.lengthUs) || o->timing.lengthUs == 0)
                     throw record::BadInput("--seconds " + value + ": give a length above 0 and at most 3600");
@@ -119,6 +125,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 o->timing.fps = ParseWhole(arg, value, 1, 100);
             } else if (arg == "--scale") {
                 o->timing.scale = ParseWhole(arg, value, 1, 8);
+            } else if (arg == "--jobs") {
+                o->jobs = ParseWhole(arg, value, 1, 256);
             } else {
                 throw record::BadInput("unknown option " + arg + " (see --help)");
             }
@@ -131,12 +139,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     }
     if (!haveOutput) throw record::BadInput("no OUTPUT given (see --help)");
     return true;
-}
-
-void OnSignal(int sig) {
-    record::RemoveStagingOnSignal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
 }
 
 int Run(int argc, char** argv) {
@@ -155,13 +157,11 @@ int Run(int argc, char** argv) {
         if (o.width) desktop = record::Stretch(desktop.view(), o.width, o.height);
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGHUP, OnSignal);
-    std::signal(SIGPIPE, OnSignal);
+    record::RemoveStagingOnSignals();
     const int scale = o.timing.scale;
     std::unique_ptr<record::Output> output =
-        record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale, o.compact);
+        record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale, o.compact,
+                           o.jobs ? o.jobs : record::AvailableCores());
     record::Record(desktop.view(), inputs, o.timing, *output);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Where the frames go: an animated WebP (lossless), an animated GIF, or a
-// folder of numbered PNG frames. Each writes into a staging name beside the
-// output and takes the output's name only once it is complete, so a failed
-// or interrupted recording leaves nothing behind.
+// folder of numbered PNG frames. Each writes under a staging name beside the
+// output (staging.h) and takes the output's name only once it is complete,
+// so a failed or interrupted recording leaves nothing behind.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ namespace record {
 enum class OutputKind { WebP, Gif, Frames };
 
 // By the extension: .webp, .gif, or none (a folder). Throws BadInput for any
-// other extension, or a folder that exists and is not empty.
+// other extension, a folder that exists and is not empty, or a folder's name
+// that is taken by something else (a file, a device).
 OutputKind CheckOutput(const std::string& path);
 
 class Output {
@@ -29,11 +30,10 @@ public:
     virtual void Finish(uint32_t endMs) = 0;
 };
 
-// compact: spend more time for a smaller file (WebP).
+// compact: spend more time for a smaller file (WebP). jobs: the threads
+// that encode WebP or GIF frames (1: the caller's alone); the bytes do not
+// depend on it.
 std::unique_ptr<Output> MakeOutput(OutputKind kind, const std::string& path, int width, int height,
-                                   bool compact = false);
-
-// Removes a staging file left by an interrupted run (from a signal handler).
-void RemoveStagingOnSignal();
+                                   bool compact = false, int jobs = 1);
 
 }  // namespace record

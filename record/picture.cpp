@@ -2,23 +2,24 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "failure.h"
+#include "input_file.h"
 
 namespace record {
 
 px::OwnedBuffer ReadPng(const std::string& path) {
     const std::string what = "desktop picture " + path + ": ";
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) throw BadInput(what + "cannot open it");
-    std::fclose(probe);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile("desktop picture", path), std::fclose);
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw BadInput(what + "not a readable PNG (" + image.message + ")");
     if (image.width == 0 || image.height == 0 || image.width > kMaxDesktopSide || image.height > kMaxDesktopSide) {
         png_image_free(&image);
@@ -43,16 +44,36 @@ px::OwnedBuffer ReadPng(const std::string& path) {
 }
 
 namespace {
+// libpng's errors and warnings are ours to word: it would print them itself.
 struct PngWriter {
+    std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    std::string why;
     ~PngWriter() { png_destroy_write_struct(&png, &info); }
+
+    static PngWriter& Of(png_structp png) { return *static_cast<PngWriter*>(png_get_error_ptr(png)); }
+    static void OnError(png_structp png, png_const_charp message) {
+        PngWriter& w = Of(png);
+        if (w.why.empty()) w.why = message;
+        png_longjmp(png, 1);
+    }
+    static void OnWarning(png_structp, png_const_charp) {}
+    // A file that takes no more says why in errno.
+    static void OnWrite(png_structp png, png_bytep data, size_t size) {
+        PngWriter& w = Of(png);
+        if (std::fwrite(data, 1, size, w.file) != size) {
+            w.why = std::strerror(errno);
+            png_error(png, "write error");
+        }
+    }
+    static void OnFlush(png_structp) {}
 };
 
 // libpng reports errors by a long jump back here.
-bool WriteRows(png_structp png, png_infop info, std::FILE* f, const px::Buffer& pixels, uint8_t* row) {
+bool WriteRows(png_structp png, png_infop info, const px::Buffer& pixels, uint8_t* row) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, f);
+    png_set_write_fn(png, png_get_error_ptr(png), PngWriter::OnWrite, PngWriter::OnFlush);
     png_set_compression_level(png, 1);  // frames are many: speed over a few bytes
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -71,16 +92,24 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* f, const px::Buffer& 
 }
 }  // namespace
 
-bool WritePng(const std::string& path, const px::Buffer& pixels) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::vector<uint8_t> row(static_cast<size_t>(pixels.width) * 3);
+bool WritePng(const std::string& path, const px::Buffer& pixels, std::string* why) {
     PngWriter w;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    w.file = std::fopen(path.c_str(), "wb");
+    if (!w.file) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(pixels.width) * 3);
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, PngWriter::OnError, PngWriter::OnWarning);
     if (w.png) w.info = png_create_info_struct(w.png);
-    const bool ok = w.png && w.info && WriteRows(w.png, w.info, f, pixels, row.data());
-    const bool closed = std::fclose(f) == 0;
-    return ok && closed;
+    bool ok = w.png && w.info && WriteRows(w.png, w.info, pixels, row.data());
+    if (!w.png || !w.info) w.why = "out of memory";
+    if (std::fclose(w.file) != 0 && ok) {
+        ok = false;
+        w.why = std::strerror(errno);
+    }
+    if (!ok && why) *why = w.why.empty() ? "the PNG could not be written" : w.why;
+    return ok;
 }
 
 px::OwnedBuffer Stretch(const px::Buffer& picture, int width, int height) {

@@ -14,8 +14,9 @@ constexpr int kMaxDesktopSide = 8192;
 // with the reason when the file is missing, unreadable or too large.
 px::OwnedBuffer ReadPng(const std::string& path);
 
-// Writes BGRX32 (or any format) pixels as an 8-bit RGB PNG; false on failure.
-bool WritePng(const std::string& path, const px::Buffer& pixels);
+// Writes BGRX32 (or any format) pixels as an 8-bit RGB PNG; false on
+// failure, with the reason in *why (libpng prints nothing of its own).
+bool WritePng(const std::string& path, const px::Buffer& pixels, std::string* why = nullptr);
 
 // A desktop of flat shapes (a wallpaper, two windows, icons, a taskbar) at
 // any size, drawn to a 1024 x 768 design and stretched.

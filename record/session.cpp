@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -86,6 +88,18 @@ void Record(const px::Buffer& desktop, const std::vector<Input>& inputs, const T
     config.clock = [] { return static_cast<uint32_t>(kernel::vclock::NowUs() / 1000); };
     host::headless::Backend* host = host::headless::Install(config);
 
+    // On the virtual clock the program's threads and this one take turns and
+    // never run together: on one core a turn passes by a context switch,
+    // where across cores each is a wake-up on another core, which costs more
+    // than the program's own work when the cores are busy encoding. The
+    // encoding threads, started before, keep every core.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int here = sched_getcpu();
+    if (here >= 0) {
+        CPU_SET(here, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     kernel::vclock::Begin();
     if (!CreateThread(nullptr, 0, ProgramThread, nullptr, 0, nullptr))
         throw Failure(1, "the program could not be started");

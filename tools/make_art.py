@@ -11,320 +11,19 @@ every run.
 
 The program's icon also goes, as PNGs with transparency, into the desktop's
 icon theme (--icons, installed by make install): at 48 and 16 pixels exactly
-the images of the icon resource, at 32 the 48-pixel drawing scaled down.
---png also writes each picture as a PNG, scaled 8x (icons over a
-checkerboard, so the mask shows), for looking at.
+the images of the icon resource, at 32 the 48-pixel drawing scaled down, and
+at 64, 128 and 256 pixels, and as the scalable SVG, the same face drawn as
+shapes (zenthor_vector).
+--png DIR writes, instead, each picture as a PNG, scaled 8x (icons over a
+checkerboard, so the mask shows), for looking at, and nothing else.
 """
 
 import argparse
 import math
 import os
-import struct
-import zlib
 
-# ------------------------------------------------------------------ canvas
-
-
-class Canvas:
-    def __init__(self, w, h, fill=(0, 0, 0)):
-        self.w, self.h = w, h
-        self.px = [[fill] * w for _ in range(h)]
-        self.mask = [[True] * w for _ in range(h)]  # opaque
-
-    def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y][x] = c
-            self.mask[y][x] = True
-
-    def get(self, x, y):
-        return self.px[y][x]
-
-    def rect(self, x0, y0, x1, y1, c):
-        """Filled, x1/y1 inclusive."""
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
-
-    def hline(self, x0, x1, y, c):
-        self.rect(min(x0, x1), y, max(x0, x1), y, c)
-
-    def vline(self, x, y0, y1, c):
-        self.rect(x, min(y0, y1), x, max(y0, y1), c)
-
-    def clear(self):
-        self.mask = [[False] * self.w for _ in range(self.h)]
-
-
-def mix(a, b, t):
-    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
-
-
-class Lcg:
-    """A fixed generator, so the art never changes between runs."""
-
-    def __init__(self, seed):
-        self.s = seed & 0xFFFFFFFF
-
-    def next(self):
-        self.s = (self.s * 1103515245 + 12345) & 0xFFFFFFFF
-        return (self.s >> 16) & 0x7FFF
-
-    def uniform(self, a, b):
-        return a + (b - a) * self.next() / 32767.0
-
-    def randint(self, a, b):
-        return a + self.next() % (b - a + 1)
-
-
-# ------------------------------------------------------------- palettes
-
-# The sixteen colours of the standard 4-bit palette.
-VGA16 = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
-    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
-    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
-]
-
-
-def nearest(pal, c):
-    best, bestd = 0, None
-    for i, p in enumerate(pal):
-        d = (p[0] - c[0]) ** 2 + (p[1] - c[1]) ** 2 + (p[2] - c[2]) ** 2
-        if bestd is None or d < bestd:
-            best, bestd = i, d
-    return best
-
-
-def median_cut(colours, n):
-    """colours: {rgb: count}. Returns up to n palette colours."""
-    boxes = [sorted(colours.items())]
-
-    def spread(box):
-        rng = [max(c[0][i] for c in box) - min(c[0][i] for c in box) for i in range(3)]
-        return max(rng), rng.index(max(rng))
-
-    while len(boxes) < n:
-        cands = [(spread(b)[0] * sum(c[1] for c in b), i) for i, b in enumerate(boxes) if len(b) > 1]
-        if not cands:
-            break
-        _, i = max(cands)
-        box = boxes.pop(i)
-        ch = spread(box)[1]
-        box.sort(key=lambda c: (c[0][ch], c[0]))
-        total = sum(c[1] for c in box)
-        acc, cut = 0, 1
-        for k, c in enumerate(box):
-            acc += c[1]
-            if acc * 2 >= total:
-                cut = max(1, min(len(box) - 1, k + 1))
-                break
-        boxes.insert(i, box[cut:])
-        boxes.insert(i, box[:cut])
-    pal = []
-    for b in boxes:
-        t = sum(c[1] for c in b)
-        pal.append(tuple(int(round(sum(c[0][i] * c[1] for c in b) / t)) for i in range(3)))
-    return pal
-
-
-def index_canvas(cv, pal=None, depth=8):
-    """Maps the canvas onto a palette; returns (palette padded to 2^depth, rows of indices)."""
-    size = 1 << depth
-    if pal is None:
-        counts = {}
-        for y in range(cv.h):
-            for x in range(cv.w):
-                if cv.mask[y][x]:
-                    counts[cv.px[y][x]] = counts.get(cv.px[y][x], 0) + 1
-        if len(counts) <= size:
-            pal = sorted(counts)
-        else:
-            pal = median_cut(counts, size)
-    pal = list(pal)
-    cache = {}
-    rows = []
-    for y in range(cv.h):
-        row = []
-        for x in range(cv.w):
-            if not cv.mask[y][x]:
-                row.append(0)
-                continue
-            c = cv.px[y][x]
-            if c not in cache:
-                cache[c] = nearest(pal, c)
-            row.append(cache[c])
-        rows.append(row)
-    # Transparent pixels of an icon are index 0, which must be black.
-    pal += [(0, 0, 0)] * (size - len(pal))
-    return pal, rows
-
-
-# ----------------------------------------------------------- file formats
-
-BI_RGB, BI_RLE8 = 0, 1
-
-
-def pack_rows(rows, depth, width):
-    """Bottom-up, each row padded to 4 bytes."""
-    out = bytearray()
-    stride = ((width * depth + 31) // 32) * 4
-    for row in reversed(rows):
-        line = bytearray()
-        if depth == 8:
-            line = bytearray(row)
-        elif depth == 4:
-            for i in range(0, width, 2):
-                hi = row[i]
-                lo = row[i + 1] if i + 1 < width else 0
-                line.append((hi << 4) | lo)
-        elif depth == 1:
-            for i in range(0, width, 8):
-                b = 0
-                for k in range(8):
-                    if i + k < width and row[i + k]:
-                        b |= 0x80 >> k
-                line.append(b)
-        line += b"\0" * (stride - len(line))
-        out += line
-    return bytes(out)
-
-
-def rle8(rows):
-    """8-bit run-length encoding, bottom-up: runs of equal bytes as (count,
-    value), other stretches as absolute runs (0, count, bytes, word padding),
-    an end-of-line after each row and an end-of-bitmap at the end."""
-    out = bytearray()
-    for row in reversed(rows):
-        i, n = 0, len(row)
-        while i < n:
-            run = 1
-            while i + run < n and run < 255 and row[i + run] == row[i]:
-                run += 1
-            if run >= 2:
-                out += bytes([run, row[i]])
-                i += run
-                continue
-            # Literal stretch up to the next pair of equal bytes.
-            j = i
-            while j < n and j - i < 255 and not (j + 1 < n and row[j] == row[j + 1]):
-                j += 1
-            lit = row[i:j]
-            if len(lit) >= 3:
-                out += bytes([0, len(lit)]) + bytes(lit)
-                if len(lit) % 2:
-                    out += b"\0"
-            else:
-                for v in lit:
-                    out += bytes([1, v])
-            i = j
-        out += b"\0\0"
-    out += b"\0\1"
-    return bytes(out)
-
-
-def info_header(w, h, depth, compression, image_size, colours):
-    return struct.pack("<IiiHHIIiiII", 40, w, h, 1, depth, compression, image_size, 2835, 2835, colours, 0)
-
-
-def palette_bytes(pal):
-    return b"".join(bytes([b, g, r, 0]) for (r, g, b) in pal)
-
-
-def write_bmp(path, cv, depth, rle=False, pal=None):
-    pal, rows = index_canvas(cv, pal, depth)
-    bits = rle8(rows) if rle else pack_rows(rows, depth, cv.w)
-    header = info_header(cv.w, cv.h, depth, BI_RLE8 if rle else BI_RGB, len(bits), 0)
-    body = header + palette_bytes(pal) + bits
-    offset = 14 + len(header) + len(pal) * 4
-    with open(path, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, offset) + body)
-
-
-def icon_image(cv, depth, pal=None):
-    if depth == 1:
-        pal = [(0, 0, 0), (255, 255, 255)]
-    pal, rows = index_canvas(cv, pal, depth)
-    xor = pack_rows(rows, depth, cv.w)
-    androws = [[0 if cv.mask[y][x] else 1 for x in range(cv.w)] for y in range(cv.h)]
-    andbits = pack_rows(androws, 1, cv.w)
-    header = info_header(cv.w, cv.h * 2, depth, BI_RGB, len(xor) + len(andbits), 0)
-    return header + palette_bytes(pal) + xor + andbits
-
-
-def write_ico(path, images):
-    """images: [(canvas, depth, palette or None)]."""
-    datas = [icon_image(cv, d, p) for cv, d, p in images]
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for (cv, d, _), data in zip(images, datas):
-        colours = 0 if d >= 8 else 1 << d
-        out += struct.pack("<BBBBHHII", cv.w % 256, cv.h % 256, colours, 0, 1, d, len(data), offset)
-        offset += len(data)
-    with open(path, "wb") as f:
-        f.write(out + b"".join(datas))
-
-
-def write_png(path, cv, scale=8, icon=False):
-    rows = []
-    for y in range(cv.h * scale):
-        line = bytearray(b"\0")
-        for x in range(cv.w * scale):
-            sx, sy = x // scale, y // scale
-            if cv.mask[sy][sx]:
-                line += bytes(cv.px[sy][sx])
-            else:
-                line += bytes((200, 200, 200) if ((x // 4 + y // 4) % 2) else (240, 240, 240))
-        rows.append(bytes(line))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    ihdr = struct.pack(">IIBBBBB", cv.w * scale, cv.h * scale, 8, 2, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    with open(path, "wb") as f:
-        f.write(data + chunk(b"IEND", b""))
-
-
-def as_stored(cv, depth, pal=None):
-    """(r, g, b, a) rows of the canvas as an icon image stores it: each colour
-    replaced by its palette entry, transparent where the mask is."""
-    pal, rows = index_canvas(cv, pal, depth)
-    return [[pal[i] + (255,) if cv.mask[y][x] else (0, 0, 0, 0) for x, i in enumerate(row)] for y, row in enumerate(rows)]
-
-
-def scaled(cv, n):
-    """(r, g, b, a) rows of the canvas shrunk to n x n: each pixel the
-    coverage-weighted mean of the source pixels under it."""
-    f = cv.w / n
-    out = []
-    for y in range(n):
-        row = []
-        for x in range(n):
-            acc, area = [0.0, 0.0, 0.0], 0.0
-            for sy in range(int(y * f), min(cv.h, int(math.ceil((y + 1) * f)))):
-                wy = min(sy + 1, (y + 1) * f) - max(sy, y * f)
-                for sx in range(int(x * f), min(cv.w, int(math.ceil((x + 1) * f)))):
-                    wx = min(sx + 1, (x + 1) * f) - max(sx, x * f)
-                    if cv.mask[sy][sx]:
-                        for i in range(3):
-                            acc[i] += cv.px[sy][sx][i] * wx * wy
-                        area += wx * wy
-            alpha = area / (f * f)
-            rgb = tuple(int(round(a / area)) for a in acc) if area else (0, 0, 0)
-            row.append(rgb + (int(round(alpha * 255)),))
-        out.append(row)
-    return out
-
-
-def write_rgba_png(path, rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
-    ihdr = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+from pixelart import (VGA16, Canvas, Lcg, as_stored, mix, render, scaled, write_bmp, write_ico, write_png,
+                      write_rgba_png, write_svg)
 
 
 # ------------------------------------------------------------------- art
@@ -689,6 +388,65 @@ def zenthor_large():
     return cv
 
 
+def zenthor_vector():
+    """The 48-pixel face as shapes, in its own units (a pixel's centre is at
+    x + 0.5): the source of the scalable icon and of the large PNGs. The
+    shapes follow zenthor_large's arithmetic; only the eyes' highlights are
+    shapes of their own instead of two pixels."""
+    dark, rim = (8, 60, 12), (10, 60, 14)
+    shapes = [
+        ("ellipse", 24, 24, 22.6, 22.6, ("solid", dark, 1.0)),
+        ("ellipse", 24, 24, 21.0, 21.0, ("radial", 15.5, 13.5, 36.16, 36.16, [(0, (170, 240, 110)), (1, (20, 110, 28))])),
+        ("annulus", 24, 24, 19.6, 21.0, ("solid", (16, 80, 18), 0.5)),
+    ]
+    for ex, sign in ((16.0, -1), (32.0, 1)):
+        ey = 19.0
+        # Kept below the brow: (y - ey) + sign * (x - ex) * 0.45 >= -1.8.
+        brow = (sign * 0.45, 1.0, -ey - sign * 0.45 * ex + 1.8)
+        stops = [(t, mix((255, 70, 50), (170, 0, 0), 0.864 * t * t)) for t in (0, 0.25, 0.5, 0.75, 1)]
+        inner = math.sqrt(0.72)
+        shapes += [
+            ("ellipse", ex, ey, 5.2, 3.8, ("solid", (60, 0, 0), 1.0), brow),
+            ("ellipse", ex, ey, 5.2 * inner, 3.8 * inner, ("radial", ex, ey, 5.2 * inner, 3.8 * inner, stops), brow),
+            ("ellipse", ex - 1 + (1 if sign > 0 else 0), ey - 0.5, 1.0, 0.6, ("solid", (255, 218, 208), 1.0)),
+        ]
+
+        def brow_y(k):
+            return ey - 3.6 - sign * k * 0.45
+
+        x0, x1 = ex - 6.5, ex + 6.5
+        shapes.append(("polygon", [(x0, brow_y(-6.5) - 1), (x1, brow_y(6.5) - 1), (x1, brow_y(6.5) + 1),
+                                   (x0, brow_y(-6.5) + 1)], ("solid", rim, 1.0)))
+    # The mouth between two parabolas, its rim a unit outside them, and a row
+    # of teeth hanging from the top and standing on the bottom.
+    steps = [10 + 28 * i / 56 for i in range(57)]
+
+    def top(x):
+        return 28 + 3 * ((x - 24) / 14) ** 2
+
+    def bottom(x):
+        return 40 - 4 * ((x - 24) / 14) ** 2
+
+    shapes.append(("polygon", [(x, top(x) - 1) for x in steps] + [(x, bottom(x) + 1) for x in reversed(steps)],
+                   ("solid", rim, 1.0)))
+    shapes.append(("polygon", [(x, top(x)) for x in steps] + [(x, bottom(x)) for x in reversed(steps)],
+                   ("linear", 0, 28, 0, 40, [(0, (90, 0, 10)), (1, (30, 0, 0))])))
+    upper = [(10, top(10))]
+    for j in range(6):
+        for x, depth in ((10 + 5 * j + 2.5, 5.0), (min(38, 10 + 5 * j + 5), 1.0)):
+            upper.append((x, min(bottom(x), top(x) + depth)))
+    upper += [(x, top(x)) for x in reversed(steps)]
+    shapes.append(("polygon", upper, ("solid", (244, 244, 228), 1.0)))
+    lower = [(10, bottom(10) - 4)]
+    for j in range(6):
+        for x, height in ((10 + 5 * j + 3, 0.0), (10 + 5 * j + 5.5, 4.0)):
+            x = min(38, x)
+            lower.append((x, max(top(x), bottom(x) - height)))
+    lower += [(38, bottom(38))] + [(x, bottom(x)) for x in reversed(steps)]
+    shapes.append(("polygon", lower, ("solid", (226, 226, 206), 1.0)))
+    return shapes
+
+
 def zenthor_small():
     """16x16, 16 colours: the same face."""
     art = [
@@ -773,9 +531,9 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap.add_argument("--out", default=os.path.join(here, "..", "res"))
     ap.add_argument("--icons", default=os.path.join(here, "..", "data", "icons"))
-    ap.add_argument("--png", default=None, help="also write 8x PNGs into this directory")
+    ap.add_argument("--png", default=None, metavar="DIR",
+                    help="write only enlarged PNG previews into DIR; res/ and data/ stay untouched")
     args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
 
     bitmaps = [
         ("stress.bmp", stress(), 8, True, None),
@@ -785,8 +543,6 @@ def main():
         ("split.bmp", split(), 4, False, SPLIT_PAL),
         ("bluedeath.bmp", bluedeath(), 4, False, BLUEDEATH_PAL),
     ]
-    for name, cv, depth, rle, pal in bitmaps:
-        write_bmp(os.path.join(args.out, name), cv, depth, rle, pal)
     large, small = zenthor_large(), zenthor_small()
     icons = [
         ("zenthor.ico", [(large, 8, None), (small, 4, VGA16)]),
@@ -794,12 +550,8 @@ def main():
         ("restore.ico", [(glyph(RESTORE), 1, None)]),
         ("close.ico", [(glyph(CLOSE), 8, None)]),
     ]
-    for name, images in icons:
-        write_ico(os.path.join(args.out, name), images)
-    for size, rows in ((48, as_stored(large, 8)), (32, scaled(large, 32)), (16, as_stored(small, 4, VGA16))):
-        folder = os.path.join(args.icons, "hicolor", "%dx%d" % (size, size), "apps")
-        os.makedirs(folder, exist_ok=True)
-        write_rgba_png(os.path.join(folder, "zenthor.png"), rows)
+    # Previews are a separate run: rewriting the committed files on the way
+    # would give them new timestamps and make a running build start over.
     if args.png:
         os.makedirs(args.png, exist_ok=True)
         for name, cv, *_ in bitmaps:
@@ -807,6 +559,23 @@ def main():
         for name, images in icons:
             for cv, depth, _ in images:
                 write_png(os.path.join(args.png, "%s-%d.png" % (name[:-4], cv.w)), cv, 8 if cv.w > 16 else 16)
+        return
+
+    os.makedirs(args.out, exist_ok=True)
+    for name, cv, depth, rle, pal in bitmaps:
+        write_bmp(os.path.join(args.out, name), cv, depth, rle, pal)
+    for name, images in icons:
+        write_ico(os.path.join(args.out, name), images)
+    face = zenthor_vector()
+    theme = [(16, as_stored(small, 4, VGA16)), (32, scaled(large, 32)), (48, as_stored(large, 8))]
+    theme += [(size, render(face, 48, size)) for size in (64, 128, 256)]
+    for size, rows in theme:
+        folder = os.path.join(args.icons, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_rgba_png(os.path.join(folder, "zenthor.png"), rows)
+    folder = os.path.join(args.icons, "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    write_svg(os.path.join(folder, "zenthor.svg"), face, 48, 256, "Zenthor")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-// The two arguments the process entry answers itself, before any display is
-// opened: --help and --version. The program proper takes no arguments, so
-// everything else is ignored.
+// The arguments the process entry answers itself, before any display is
+// opened: --help (or -h) and --version. The program proper takes no
+// arguments, so everything else is ignored.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,7 +12,7 @@ namespace entry {
 namespace {
 
 const char kHelp[] =
-    "Usage: zenthor [--help | --version]\n"
+    "Usage: zenthor [-h | --help | --version]\n"
     "\n"
     "Shows, harmlessly, what some computer viruses do to a screen: a snapshot of\n"
     "the desktop in a frame, and six effects to run on it. Needs an X11 display.\n"
@@ -25,8 +25,8 @@ const char kHelp[] =
     "  F5                                 minimise\n"
     "  Escape, Alt+X                      quit\n"
     "\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and the licence, and exit\n";
 
 std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -34,21 +34,18 @@ std::string Trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// "Zenthor 1.0.0.1" and the copyright line, from the version block.
+// "Zenthor 1.0.0.1", the copyright line from the version block, and the
+// licence, which the block has no key for.
 bool VersionText(std::string* out) {
-    res::Span data;
     res::VersionInfo info;
-    if (!res::Embedded().Find(res::Name::From(RT_VERSION), res::Name::Id(1), 0, &data) ||
-        !res::ParseVersionInfo(data, &info))
-        return false;
+    if (!res::EmbeddedVersionInfo(&info)) return false;
     const std::string* product = info.Find("ProductName");
     std::string name = product ? Trimmed(*product) : std::string();
     if (name.empty()) name = "Zenthor";
-    *out = name + " " + std::to_string(info.productVersionMS >> 16) + "." +
-           std::to_string(info.productVersionMS & 0xFFFF) + "." + std::to_string(info.productVersionLS >> 16) +
-           "." + std::to_string(info.productVersionLS & 0xFFFF) + "\n";
+    *out = name + " " + res::DottedProductVersion(info) + "\n";
     if (const std::string* copyright = info.Find("LegalCopyright"); copyright && !copyright->empty())
         *out += *copyright + "\n";
+    *out += "Released under the MIT licence. There is NO WARRANTY, to the extent permitted by law.\n";
     return true;
 }
 
@@ -57,7 +54,7 @@ bool VersionText(std::string* out) {
 bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode) {
     std::string answer;
     for (int i = 1; i < argc && answer.empty(); ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             answer = kHelp;
         } else if (std::strcmp(argv[i], "--version") == 0 && !VersionText(&answer)) {
             std::fputs("zenthor: the version block of the resources is damaged\n", stderr);

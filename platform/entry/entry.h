@@ -11,7 +11,7 @@
 
 namespace entry {
 
-// Answers --help and --version on `out` without opening any display; every
+// Answers --help (or -h) and --version on `out` without opening any display; every
 // other argument is ignored. True when one was answered, with the process's
 // exit code (1 when the answer could not be written).
 bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode);

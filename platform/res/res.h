@@ -139,5 +139,12 @@ struct VersionInfo {
     const std::string* Find(const std::string& key) const;
 };
 bool ParseVersionInfo(Span data, VersionInfo* out);
+// The program's own version block (VERSIONINFO 1 of the embedded resources);
+// false when it is missing or damaged.
+bool EmbeddedVersionInfo(VersionInfo* out);
+// Its product version, dotted: "1.0.0.1".
+std::string DottedProductVersion(const VersionInfo& info);
+// Both at once, for what prints the version beside the program (the recorder).
+bool ProductVersion(std::string* out);
 
 }  // namespace res

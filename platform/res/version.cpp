@@ -115,4 +115,21 @@ bool ParseVersionInfo(Span data, VersionInfo* out) {
     return true;
 }
 
+bool EmbeddedVersionInfo(VersionInfo* out) {
+    Span data;
+    return Embedded().Find(Name::From(RT_VERSION), Name::Id(1), 0, &data) && ParseVersionInfo(data, out);
+}
+
+std::string DottedProductVersion(const VersionInfo& info) {
+    return std::to_string(info.productVersionMS >> 16) + "." + std::to_string(info.productVersionMS & 0xFFFF) + "." +
+           std::to_string(info.productVersionLS >> 16) + "." + std::to_string(info.productVersionLS & 0xFFFF);
+}
+
+bool ProductVersion(std::string* out) {
+    VersionInfo info;
+    if (!EmbeddedVersionInfo(&info)) return false;
+    *out = DottedProductVersion(info);
+    return true;
+}
+
 }  // namespace res

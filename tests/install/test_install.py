@@ -1,25 +1,32 @@
-"""make install into a temporary DESTDIR puts every file in its place, each
-valid under its validator, and make uninstall takes them away again.
+"""make install and cmake --install, each into a temporary DESTDIR, put the
+same files in their places, each valid under its validator, every version
+printed is the version block's (and so is the latest release of CHANGELOG.md
+and debian/changelog), and make uninstall takes them away again,
+with the folders it made.
 
     test_install.py SOURCE_DIR BUILD_DIR
 """
 
 import os
+import re
 import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 import zlib
 
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 FILES = {  # under PREFIX: mode
     "bin/zenthor": 0o755,
     "share/applications/zenthor.desktop": 0o644,
     "share/metainfo/cz.zenthor.zenthor.metainfo.xml": 0o644,
-    "share/icons/hicolor/16x16/apps/zenthor.png": 0o644,
-    "share/icons/hicolor/32x32/apps/zenthor.png": 0o644,
-    "share/icons/hicolor/48x48/apps/zenthor.png": 0o644,
+    "share/icons/hicolor/scalable/apps/zenthor.svg": 0o644,
     "share/man/man6/zenthor.6": 0o644,
 }
+FILES.update({"share/icons/hicolor/%dx%d/apps/zenthor.png" % (n, n): 0o644 for n in ICON_SIZES})
+# What a prefix has before anything is installed; make uninstall leaves them.
+PREFIX_FOLDERS = ["bin", "share", "share/man"]
 
 
 class Failure(Exception):
@@ -39,8 +46,30 @@ def make(source, build, *args):
     return r.stdout
 
 
+def cmake_install(build, destdir, prefix):
+    env = dict(os.environ, DESTDIR=destdir)
+    r = subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True, timeout=600)
+    check(r.returncode == 0, "cmake --install failed:\n%s" % r.stdout)
+
+
 def files_under(root):
     return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs)
+
+
+def folders_under(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root) for d, fs, _ in os.walk(root) for f in fs)
+
+
+def elf_sections(path):
+    """The section names of a 64-bit little-endian ELF file."""
+    blob = open(path, "rb").read()
+    check(blob[:6] == b"\x7fELF\x02\x01", "%s is not a 64-bit little-endian ELF file" % path)
+    shoff, = struct.unpack_from("<Q", blob, 0x28)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", blob, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", blob, shoff + i * shentsize) for i in range(shnum)]
+    strings = headers[shstrndx][4]
+    return {blob[strings + h[0]:blob.index(b"\0", strings + h[0])].decode() for h in headers}
 
 
 def png_rgba(path):
@@ -111,7 +140,42 @@ def run(cmd):
     return r.returncode, r.stdout
 
 
-def check_tree(source, build, destdir, prefix):
+def versions(source, build):
+    """The version block's version, after checking that everything that
+    prints a version of its own agrees with it."""
+    code, out = run([os.path.join(build, "zenthor"), "--version"])
+    check(code == 0 and re.match(r"Zenthor \d+\.\d+\.\d+\.\d+\n", out), "zenthor --version: exit %d, %r" % (code, out))
+    number = out.split()[1]
+    rc = open(os.path.join(source, "res", "zenthor.rc"), encoding="utf-8").read()
+    block = re.search(r"PRODUCTVERSION (\d+),(\d+),(\d+),(\d+)", rc)
+    check(block and ".".join(block.groups()) == number, "--version says %s, the resource script %s" % (number, block))
+    check("MIT licence" in out, "--version names no licence: %r" % out)
+    code, out = run([os.path.join(build, "record", "zenthor-record"), "--version"])
+    check(code == 0 and out == "zenthor-record %s\n" % number, "zenthor-record --version: exit %d, %r" % (code, out))
+    changelog = open(os.path.join(source, "debian", "changelog"), encoding="utf-8").readline()
+    check(changelog.startswith("zenthor (%s) " % number),
+          "debian/changelog begins %r, not version %s" % (changelog, number))
+    releases = re.findall(r"^## \[(\d[^\]]*)\]", open(os.path.join(source, "CHANGELOG.md"), encoding="utf-8").read(), re.M)
+    check(releases[:1] == [number], "CHANGELOG.md's latest release is %s, not %s" % (releases[:1], number))
+    return number
+
+
+def check_svg(svg, png256):
+    """The scalable icon is a square SVG that draws the 256 px icon's face."""
+    root = ET.parse(svg).getroot()
+    check(root.tag == "{http://www.w3.org/2000/svg}svg", "the scalable icon is no SVG")
+    w, h, pixels = png_rgba(png256)
+    with tempfile.TemporaryDirectory(prefix="zenthor-svg-") as tmp:
+        out = os.path.join(tmp, "svg.png")
+        code, text = run(["rsvg-convert", "-w", str(w), "-h", str(h), "-f", "png", "-o", out, svg])
+        check(code == 0, "rsvg-convert: %s" % text)
+        # rsvg-convert writes 8-bit RGBA without interlace, which png_rgba reads.
+        _, _, drawn = png_rgba(out)
+    differ = sum(1 for a, b in zip(pixels, drawn) if max(abs(a[i] - b[i]) for i in range(4)) > 48)
+    check(differ <= len(pixels) // 50, "the SVG and the 256 px icon differ in %d of %d pixels" % (differ, len(pixels)))
+
+
+def check_tree(source, build, destdir, prefix, number, stripped):
     root = destdir + prefix
     installed = files_under(destdir)
     expected = sorted(os.path.relpath(os.path.join(root, f), destdir) for f in FILES)
@@ -119,12 +183,16 @@ def check_tree(source, build, destdir, prefix):
     for name, mode in FILES.items():
         got = os.stat(os.path.join(root, name)).st_mode & 0o777
         check(got == mode, "%s has mode %o, expected %o" % (name, got, mode))
-    check(open(os.path.join(root, "bin/zenthor"), "rb").read() == open(os.path.join(build, "zenthor"), "rb").read(),
-          "the installed executable is not the one built")
-
-    code, version = run([os.path.join(root, "bin/zenthor"), "--version"])
-    check(code == 0, "zenthor --version: exit %d" % code)
-    number = version.split()[1]
+    exe = os.path.join(root, "bin/zenthor")
+    if stripped:
+        sections = elf_sections(exe)
+        check(".symtab" not in sections and not any(s.startswith(".debug") for s in sections),
+              "the installed executable is not stripped: %s" % sorted(sections))
+        code, out = run([exe, "--version"])
+        check(code == 0 and out.split()[1] == number, "the stripped zenthor --version: exit %d, %r" % (code, out))
+    else:
+        check(open(exe, "rb").read() == open(os.path.join(build, "zenthor"), "rb").read(),
+              "the installed executable is not the one built")
 
     desktop = os.path.join(root, "share/applications/zenthor.desktop")
     code, out = run(["desktop-file-validate", desktop])
@@ -142,9 +210,9 @@ def check_tree(source, build, destdir, prefix):
     check('<release version="%s"' % number in text, "the metainfo's release is not version %s" % number)
     check("<launchable type=\"desktop-id\">zenthor.desktop</launchable>" in text, "the metainfo launches no zenthor.desktop")
 
-    # The icons: at 48 and 16 the resource icon's own images, at 32 its scaled face.
+    # The icons: at 48 and 16 the resource icon's own images, the others the same face.
     art = ico_images(os.path.join(source, "res", "zenthor.ico"))
-    for size in (16, 32, 48):
+    for size in ICON_SIZES:
         w, h, pixels = png_rgba(os.path.join(root, "share/icons/hicolor/%dx%d/apps/zenthor.png" % (size, size)))
         check((w, h) == (size, size), "the %d px icon is %dx%d" % (size, w, h))
         if size in art:
@@ -152,6 +220,8 @@ def check_tree(source, build, destdir, prefix):
         else:
             centre, corner = pixels[size // 2 * size + size // 8], pixels[0]
             check(corner[3] == 0 and centre[3] == 255 and centre[1] > centre[0], "the %d px icon is no green face" % size)
+    check_svg(os.path.join(root, "share/icons/hicolor/scalable/apps/zenthor.svg"),
+              os.path.join(root, "share/icons/hicolor/256x256/apps/zenthor.png"))
 
     man = os.path.join(root, "share/man/man6/zenthor.6")
     code, out = run(["groff", "-man", "-ww", "-z", "-Tutf8", man])
@@ -168,15 +238,39 @@ def check_tree(source, build, destdir, prefix):
 def main():
     source, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     try:
+        number = versions(source, build)
         for prefix in ("/usr", None):  # a packager's prefix, and the default one
-            with tempfile.TemporaryDirectory(prefix="zenthor-install-") as destdir:
-                args = ["DESTDIR=" + destdir] + (["PREFIX=" + prefix] if prefix else [])
-                out = make(source, build, "install", *args)
-                check(out == "", "make install on a built tree printed:\n%s" % out)
-                check_tree(source, build, destdir, prefix or "/usr/local")
-                make(source, build, "uninstall", *args)
-                left = files_under(destdir)
-                check(not left, "make uninstall left:\n  %s" % "\n  ".join(left))
+            for how in ("make install", "cmake --install"):
+                with tempfile.TemporaryDirectory(prefix="zenthor-install-") as destdir:
+                    args = ["DESTDIR=" + destdir] + (["PREFIX=" + prefix] if prefix else [])
+                    if how == "make install":
+                        out = make(source, build, "install", *args)
+                        check(out == "", "make install on a built tree printed:\n%s" % out)
+                    else:
+                        cmake_install(build, destdir, prefix or "/usr/local")
+                    try:
+                        check_tree(source, build, destdir, prefix or "/usr/local", number, how == "make install")
+                    except Failure as e:
+                        raise Failure("%s, prefix %s: %s" % (how, prefix or "default", e))
+                    # Another program's file keeps its folder.
+                    other = os.path.join(destdir + (prefix or "/usr/local"), "share/applications/other.desktop")
+                    open(other, "w").close()
+                    out = make(source, build, "uninstall", *args)
+                    check(out == "", "make uninstall printed:\n%s" % out)
+                    check(os.path.exists(other), "make uninstall took another program's file away")
+                    os.remove(other)
+                    os.rmdir(os.path.dirname(other))
+                    left = files_under(destdir)
+                    check(not left, "make uninstall after %s left:\n  %s" % (how, "\n  ".join(left)))
+                    # Only the prefix's own folders and those leading to it stay.
+                    root = os.path.relpath(destdir + (prefix or "/usr/local"), destdir)
+                    allowed = set()
+                    for path in [os.path.join(root, f) for f in PREFIX_FOLDERS]:
+                        while path not in ("", "."):
+                            allowed.add(path)
+                            path = os.path.dirname(path)
+                    extra = [f for f in folders_under(destdir) if f not in allowed]
+                    check(not extra, "make uninstall after %s left the folders:\n  %s" % (how, "\n  ".join(extra)))
     except Failure as e:
         print("FAIL test_install.py: %s" % e, file=sys.stderr)
         sys.exit(1)

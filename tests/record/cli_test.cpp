@@ -4,6 +4,8 @@
 #include <gif_lib.h>
 #include <webp/demux.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "record/output.h"
@@ -32,12 +34,17 @@ TEST_P(BadInput, OneLineExitCodeTwoAndNothingWritten) {
     {
         std::ofstream(dir + "/notes.png") << "not a picture\n";  // a picture it cannot read
         std::ofstream(dir + "/script.txt") << "0.5 Return\n1 key 4\n3 rclick 40,1200\n";
+        std::ofstream(dir + "/notes") << "a file without an extension\n";
+        ::mkfifo((dir + "/fifo").c_str(), 0644);  // nobody writes to it
+        ::mkdir((dir + "/folder").c_str(), 0755);
     }
     std::vector<std::string> args;
     for (std::string a : c.args) {
         if (a.rfind("@", 0) == 0) a = dir + "/" + a.substr(1);  // a file of the scratch folder
         args.push_back(a);
     }
+    if (std::find(args.begin(), args.end(), dir + "/long.txt") != args.end())
+        std::ofstream(dir + "/long.txt") << std::string(4 << 20, '#') << "\n0 Return\n";  // a comment of 4 MiB, then a line
     if (c.output) args.push_back(dir + "/" + c.output);
     const std::vector<std::string> before = Entries(dir);
 
@@ -61,6 +68,16 @@ const BadCase kBadCases[] = {
     {"y outside the screen", {"--input", "3 rclick 40,480"}, "out.webp", "outside the 640 x 480 screen"},
     {"a bad line of a file", {"--input", "@script.txt"}, "out.webp", "\"3 rclick 40,1200\""},
     {"missing input file", {"--input", "@none.txt"}, "out.webp", "cannot open"},
+    {"input from a FIFO", {"--input", "@fifo"}, "out.webp", "not a regular file"},
+    {"desktop from a FIFO", {"--desktop", "@fifo"}, "out.webp", "not a regular file"},
+    {"input from a folder", {"--input", "@folder"}, "out.webp", "not a regular file"},
+    {"input from a device", {"--input", "/dev/zero"}, "out.webp", "not a regular file"},
+    {"desktop from a device", {"--desktop", "/dev/zero"}, "out.webp", "not a regular file"},
+    {"input over 4 MiB", {"--input", "@long.txt"}, "out.webp", "larger than 4 MiB"},
+    {"output taken by a file", {}, "notes", "not a folder"},
+    {"output taken by a file, with a slash", {}, "notes/", "not a folder"},
+    {"output is /dev/null", {"/dev/null"}, nullptr, "not a folder"},
+    {"output is /dev/full", {"/dev/full"}, nullptr, "not a folder"},
     {"input after the end", {"--seconds", "2", "--input", "5 Return"}, "out.webp", "after the end"},
     {"unknown extension", {}, "out.mp4", "unknown output extension \".mp4\""},
     {"output in a missing folder", {}, "none/out.webp", "cannot write"},

@@ -6,7 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "platform/host/sdl/x_shm.h"
+#include "platform/host/sdl/x11_shm.h"
 
 namespace host::sdl {
 namespace {

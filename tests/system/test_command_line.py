@@ -1,4 +1,4 @@
-"""--help and --version are answered without a display; any other argument
+"""--help (or -h) and --version are answered without a display; any other argument
 is ignored, so the program goes on to look for its display as always."""
 
 import os
@@ -17,11 +17,12 @@ def run(exe, *args):
 def main():
     exe = os.path.abspath(sys.argv[1])
     problems = []
-    code, out, err = run(exe, "--help")
-    if code != 0 or not out.startswith("Usage: zenthor") or "Escape" not in out or err:
-        problems.append("--help: exit %d, stdout %r, stderr %r" % (code, out[:80], err))
+    for option in ("--help", "-h"):
+        code, out, err = run(exe, option)
+        if code != 0 or not out.startswith("Usage: zenthor") or "Escape" not in out or err:
+            problems.append("%s: exit %d, stdout %r, stderr %r" % (option, code, out[:80], err))
     code, out, err = run(exe, "--version")
-    if (code, out.splitlines()[:1], err) != (0, ["Zenthor 1.0.0.1"], ""):
+    if (code, out.splitlines()[:1], err) != (0, ["Zenthor 1.0.0.1"], "") or "MIT licence" not in out:
         problems.append("--version: exit %d, stdout %r, stderr %r" % (code, out, err))
     code, out, err = run(exe, "--fullscreen", "extra")
     if code == 0 or out or "display" not in err.lower():

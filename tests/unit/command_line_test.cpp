@@ -33,11 +33,11 @@ TEST(VersionInfo, TheProgramsBlock) {
     EXPECT_EQ(info.tables[0].language, "040504b0");
     std::vector<std::pair<std::string, std::string>> expected = {
         {"Comments", "Zenthor, v1.0"},
-        {"CompanyName", "Zenthor team"},
+        {"CompanyName", "The Zenthor developers"},
         {"FileDescription", "Zenthor"},
         {"FileVersion", "1, 0, 0, 1"},
         {"InternalName", "Zenthor"},
-        {"LegalCopyright", "Copyright (c) Zenthor team"},
+        {"LegalCopyright", "Copyright (c) 2026 The Zenthor developers"},
         {"LegalTrademarks", ""},
         {"OriginalFilename", "Zenthor.exe"},
         {"PrivateBuild", ""},
@@ -116,7 +116,9 @@ Answer Ask(std::vector<std::string> args, std::FILE* out = nullptr) {
     return a;
 }
 
-const char kVersion[] = "Zenthor 1.0.0.1\nCopyright (c) Zenthor team\n";
+const char kVersion[] =
+    "Zenthor 1.0.0.1\nCopyright (c) 2026 The Zenthor developers\n"
+    "Released under the MIT licence. There is NO WARRANTY, to the extent permitted by law.\n";
 
 TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
     struct Row {
@@ -126,10 +128,12 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
     } rows[] = {
         {{}, false, ""},
         {{"--fullscreen"}, false, ""},  // ignored, as every other argument
-        {{"-h"}, false, ""},
         {{"--HELP"}, false, ""},
         {{"--help=1"}, false, ""},
-        {{"--help"}, true, "Usage: zenthor [--help | --version]\n"},
+        {{"-help"}, false, ""},
+        {{"-v"}, false, ""},
+        {{"--help"}, true, "Usage: zenthor [-h | --help | --version]\n"},
+        {{"-h"}, true, "Usage: zenthor [-h | --help | --version]\n"},
         {{"--version"}, true, kVersion},
         {{"whatever", "--version"}, true, kVersion},
         {{"--version", "--help"}, true, kVersion},  // the first one answers
@@ -148,6 +152,10 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
         EXPECT_EQ(a.code, 0);
         EXPECT_EQ(a.out.rfind(row.starts, 0), 0u) << a.out;
     }
+    EXPECT_EQ(Ask({"--version"}).out, kVersion);
+    std::string version;
+    ASSERT_TRUE(res::ProductVersion(&version));
+    EXPECT_EQ(version, "1.0.0.1");
 }
 
 TEST(CommandLine, HelpNamesEveryKey) {

@@ -1,7 +1,8 @@
 // sdl/: the real display. Host windows are SDL2 windows that our own X
 // presenter draws into (no GPU renderer, no vsync); the desktop is read from
 // the X server's root window with Xlib (MIT-SHM when the server has it).
-// Only this folder sees SDL or Xlib.
+// Only this folder sees SDL or Xlib: this header is all the rest of the
+// layer includes (the backend's class is in sdl_host.h).
 #pragma once
 
 #ifndef ZENTHOR_USES_HOST_SDL

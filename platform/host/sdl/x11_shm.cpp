@@ -1,4 +1,4 @@
-#include "x_shm.h"
+#include "x11_shm.h"
 
 #include <sys/ipc.h>
 #include <sys/mman.h>

@@ -1,13 +1,13 @@
-#include "x_presenter.h"
+#include "x11_presenter.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "x_shm.h"
+#include "x11_shm.h"
 
 namespace host::sdl {
 
-struct XPresenter::Impl {
+struct X11Presenter::Impl {
     Display* display = nullptr;
     bool shmAvailable = false;
     int completionType = -1;
@@ -142,10 +142,10 @@ struct XPresenter::Impl {
     }
 };
 
-std::unique_ptr<XPresenter> XPresenter::Open() {
+std::unique_ptr<X11Presenter> X11Presenter::Open() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
-    std::unique_ptr<XPresenter> p(new XPresenter);
+    std::unique_ptr<X11Presenter> p(new X11Presenter);
     p->x_ = std::make_unique<Impl>();
     p->x_->display = display;
     p->x_->shmAvailable = XShmQueryExtension(display);
@@ -153,14 +153,14 @@ std::unique_ptr<XPresenter> XPresenter::Open() {
     return p;
 }
 
-XPresenter::~XPresenter() {
+X11Presenter::~X11Presenter() {
     if (!x_ || !x_->display) return;
     for (auto& [window, win] : x_->windows) XFreeGC(x_->display, win.gc);
     x_->FreeImage();
     XCloseDisplay(x_->display);
 }
 
-bool XPresenter::CanShow(unsigned long window, int* depth) {
+bool X11Presenter::CanShow(unsigned long window, int* depth) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(x_->display, window, &a) || !a.visual) return false;
     *depth = a.depth;
@@ -178,7 +178,7 @@ bool XPresenter::CanShow(unsigned long window, int* depth) {
     return ok && ImageByteOrder(x_->display) == LSBFirst;
 }
 
-void XPresenter::Add(unsigned long window) {
+void X11Presenter::Add(unsigned long window) {
     Impl& x = *x_;
     if (x.windows.count(window)) return;
     XWindowAttributes a;
@@ -196,7 +196,7 @@ void XPresenter::Add(unsigned long window) {
     x.windows[window] = win;
 }
 
-void XPresenter::Remove(unsigned long window) {
+void X11Presenter::Remove(unsigned long window) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end()) return;
@@ -208,7 +208,7 @@ void XPresenter::Remove(unsigned long window) {
     x.busy = false;
 }
 
-void XPresenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
+void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
                          const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
@@ -306,7 +306,7 @@ void XPresenter::Present(unsigned long window, int width, int height, const px::
     x.lastSentMs = 0;
 }
 
-void XPresenter::Poll(uint32_t nowMs) {
+void X11Presenter::Poll(uint32_t nowMs) {
     Impl& x = *x_;
     // Copies whose answer did not come with the next frame (the last frame
     // before a still picture) are read once a little later; later than the
@@ -321,9 +321,9 @@ void XPresenter::Poll(uint32_t nowMs) {
     x.TakeQueued();
 }
 
-SpareSegment* XPresenter::Spare() { return &x_->spare; }
+SpareSegment* X11Presenter::Spare() { return &x_->spare; }
 
-bool XPresenter::TakeLost(unsigned long window) {
+bool X11Presenter::TakeLost(unsigned long window) {
     auto it = x_->windows.find(window);
     if (it == x_->windows.end() || !it->second.lost) return false;
     it->second.lost = false;

@@ -1,7 +1,9 @@
 // Puts the layer's pixels into X windows over a connection of our own:
 // only the rects that changed are converted (and scaled) into a small
 // staging image and sent; blocks that moved are copied by the server within
-// the window. No round trip a frame: one flush at its end.
+// the window. No round trip a frame: one flush at its end. It keeps no copy
+// of what a window shows: a window that lost it is reported (TakeLost), and
+// the backend asks the layer for everything again.
 #pragma once
 
 #ifndef ZENTHOR_USES_HOST_SDL
@@ -19,11 +21,11 @@ namespace host::sdl {
 
 class SpareSegment;
 
-class XPresenter {
+class X11Presenter {
 public:
     // Null when the display can't be opened.
-    static std::unique_ptr<XPresenter> Open();
-    ~XPresenter();
+    static std::unique_ptr<X11Presenter> Open();
+    ~X11Presenter();
 
     // Whether a window can show pixels (direct colour at depth 16, 24 or 32);
     // its depth in *depth either way.
@@ -50,7 +52,7 @@ public:
     SpareSegment* Spare();
 
 private:
-    XPresenter() = default;
+    X11Presenter() = default;
     struct Impl;
     std::unique_ptr<Impl> x_;
 };

@@ -1,11 +1,15 @@
 // The desktop as the X server has it: the root window's size, depth and
 // pixels. Reads through MIT-SHM when the server offers it (a 3840 x 2160 root
-// in a few milliseconds), else through XGetImage.
+// in a few milliseconds), else through XGetImage. Only the default screen's
+// root, as one picture (monitors are not told apart); of its changes only a
+// new size is noticed. What concerns the window manager is in x11_wm.h.
 #pragma once
 
 #ifndef ZENTHOR_USES_HOST_SDL
 #error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
 #endif
+
+#include <X11/Xlib.h>
 
 #include <memory>
 
@@ -35,17 +39,9 @@ public:
     // The connection's socket, and whether notices already wait in its queue.
     int ConnectionFd() const;
     bool HasQueued() const;
-    // Sets a window's _NET_WM_ICON: every image at once, the window manager
-    // picks the size it shows.
-    void SetIcon(unsigned long window, const IconImage* images, int count);
-    // Whether a window manager runs (EWMH's check window is there and alive).
-    bool HasWindowManager();
-
-    // From now on a lost connection to the X server, on any display
-    // connection of the process, ends it at once with one line on stderr:
-    // Xlib's own answer runs the exit handlers, which talk to the dead
-    // server again and wait forever.
-    static void EndProcessOnLostConnection();
+    // The connection it reads through. The window-manager calls share it
+    // rather than open one more.
+    Display* Connection() const;
 
 private:
     X11Desktop() = default;

@@ -1,28 +1,9 @@
-#include "desktop_x11.h"
+#include "x11_desktop.h"
 
-#include <X11/Xatom.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <vector>
-
-#include "x_shm.h"
+#include "x11_shm.h"
 
 namespace host::sdl {
 namespace {
-
-bool g_windowError = false;
-int CatchWindowError(Display*, XErrorEvent*) {
-    g_windowError = true;
-    return 0;
-}
-
-int LostConnection(Display*) {
-    static const char kLine[] = "zenthor: the connection to the X display was lost\n";
-    ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    (void)n;
-    _exit(1);
-}
 
 int ShiftOf(unsigned long mask) {
     int s = 0;
@@ -173,56 +154,6 @@ bool X11Desktop::PollChanged() {
 int X11Desktop::ConnectionFd() const { return ConnectionNumber(x_->display); }
 bool X11Desktop::HasQueued() const { return XEventsQueued(x_->display, QueuedAlready) > 0; }
 
-void X11Desktop::EndProcessOnLostConnection() { XSetIOErrorHandler(LostConnection); }
-
-void X11Desktop::SetIcon(unsigned long window, const IconImage* images, int count) {
-    Impl& x = *x_;
-    const Atom icon = XInternAtom(x.display, "_NET_WM_ICON", False);
-    // Width, height, then the pixels, image after image; Xlib wants a long
-    // for each 32-bit item.
-    std::vector<long> data;
-    for (int i = 0; i < count; ++i) {
-        const IconImage& im = images[i];
-        if (im.width <= 0 || im.height <= 0 || !im.pixels) continue;
-        data.push_back(im.width);
-        data.push_back(im.height);
-        for (int p = 0; p < im.width * im.height; ++p) data.push_back(static_cast<long>(im.pixels[p]));
-    }
-    if (data.empty()) {
-        XDeleteProperty(x.display, window, icon);
-    } else {
-        XChangeProperty(x.display, window, icon, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    }
-    XFlush(x.display);
-}
-
-bool X11Desktop::HasWindowManager() {
-    Impl& x = *x_;
-    const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", False);
-    // The root names the manager's check window, which names itself; a
-    // manager that died leaves a stale name behind.
-    auto checkWindow = [&](Window of, Window* out) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool ok = XGetWindowProperty(x.display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                                     &data) == Success &&
-                  type == XA_WINDOW && format == 32 && count == 1 && data;
-        if (ok) *out = *reinterpret_cast<Window*>(data);
-        if (data) XFree(data);
-        return ok;
-    };
-    Window named = 0, self = 0;
-    if (!checkWindow(x.root, &named)) return false;
-    XSync(x.display, False);
-    g_windowError = false;
-    int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchWindowError);
-    bool alive = checkWindow(named, &self);
-    XSync(x.display, False);
-    XSetErrorHandler(old);
-    return alive && !g_windowError && self == named;
-}
+Display* X11Desktop::Connection() const { return x_->display; }
 
 }  // namespace host::sdl

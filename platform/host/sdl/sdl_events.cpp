@@ -1,0 +1,249 @@
+// Events: the pump that takes SDL's and the X server's notices, their
+// translation into the layer's events (keys, the mouse in client
+// coordinates, the window manager's doings), the edge of a drag, and the
+// Exposed that asks the layer for everything again. Text input, the wheel,
+// the middle button and touch are not translated.
+#include <poll.h>
+
+#include <algorithm>
+
+#include "../../px/blit.h"
+#include "sdl_host.h"
+#include "sdl_keys.h"
+
+namespace host::sdl {
+namespace {
+
+// Most passes of the main loop find nothing new; then one poll() is all
+// they cost, not SDL's pump with its reads of both connections (some
+// 100 us). SDL's pump still runs for its own timers: every 50 ms for a
+// while after any news (it holds a focus change back 200 ms), else once
+// a second (the screen saver, every 30 s).
+constexpr uint32_t kPumpLivelyEveryMs = 50;
+constexpr uint32_t kLivelyForMs = 500;
+constexpr uint32_t kPumpIdleEveryMs = 1000;
+
+// WMSZ_* of the edge that moved, from the old and the new client rect.
+int DraggedEdge(const px::Rect& before, const px::Rect& after) {
+    const bool left = after.left != before.left, top = after.top != before.top;
+    const bool right = !left && after.right != before.right, bottom = !top && after.bottom != before.bottom;
+    if (top && left) return 4;
+    if (top && right) return 5;
+    if (bottom && left) return 7;
+    if (bottom && right) return 8;
+    if (left) return 1;
+    if (right) return 2;
+    if (top) return 3;
+    return 6;
+}
+
+}  // namespace
+
+bool SdlBackend::PollEvent(Event* event) {
+    Pump();
+    if (queue_.empty()) return false;
+    *event = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+// Takes every notice SDL and the X server have, so that a window that
+// lost its pixels is known before the next Present.
+void SdlBackend::Pump() {
+    const uint32_t now = NowMs();
+    const bool waiting = !NothingWaiting();
+    const uint32_t every = now - lastNews_ < kLivelyForMs ? kPumpLivelyEveryMs : kPumpIdleEveryMs;
+    if (waiting || now - lastPump_ >= every) {
+        lastPump_ = now;
+        bool news = waiting;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            Translate(e);
+            news = true;
+        }
+        if (desktop_->PollChanged()) {
+            DisplayChanged();
+            news = true;
+        }
+        if (news) lastNews_ = now;
+    }
+    presenter_->Poll(now);
+    for (auto& [id, w] : windows_)
+        if (presenter_->TakeLost(w.xid)) w.repaint = true;
+    AskForRepaints();
+}
+
+bool SdlBackend::NothingWaiting() {
+    if (!sdlDisplay_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+    if (XEventsQueued(sdlDisplay_, QueuedAlready) > 0 || desktop_->HasQueued()) return false;
+    pollfd fds[2] = {{ConnectionNumber(sdlDisplay_), POLLIN, 0}, {desktop_->ConnectionFd(), POLLIN, 0}};
+    return poll(fds, 2, 0) == 0;
+}
+
+// A window that needs everything drawn again asks the layer for it once.
+void SdlBackend::AskForRepaints() {
+    for (auto& [id, w] : windows_) {
+        if (!w.repaint || w.exposeSent || !w.visible || w.minimized) continue;
+        Event out;
+        out.type = Event::Type::Exposed;
+        out.window = id;
+        Push(out);
+        w.exposeSent = true;
+    }
+}
+
+void SdlBackend::DisplayChanged() {
+    Event out;
+    out.type = Event::Type::DisplayChanged;
+    Push(out);
+    for (auto& [id, w] : windows_) {
+        w.repaint = true;
+        if (w.coverPlaced) Cover(w);
+    }
+}
+
+// A point in the window as a point of the layer's picture: in full-screen
+// through the scale and the bars (a point on a bar is outside, or with
+// clamp the picture's nearest edge).
+bool SdlBackend::ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
+    if (!w.fullscreen || w.pixelsWidth <= 0) {
+        *cx = x, *cy = y;
+        return true;
+    }
+    int sw = 0, sh = 0;
+    SDL_GetWindowSize(w.sdl, &sw, &sh);
+    const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
+    const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
+    bool inside = px::Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
+    if (!inside && clamp) {
+        *cx = std::clamp(*cx, 0, iw - 1);
+        *cy = std::clamp(*cy, 0, ih - 1);
+    }
+    return inside || clamp;
+}
+
+void SdlBackend::Translate(const SDL_Event& e) {
+    WindowId id = 0;
+    Event out;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        HostWindow* w = FindSdl(e.key.windowID, &id);
+        uint32_t vk = VirtualKey(e.key.keysym);
+        if (!w || !vk) return;
+        out.type = Event::Type::Key;
+        out.window = id;
+        out.vk = vk;
+        out.down = e.type == SDL_KEYDOWN;
+        out.modifiers = Modifiers(e.key.keysym.mod);
+        Push(out);
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        HostWindow* w = FindSdl(e.motion.windowID, &id);
+        if (!w || !ToClient(*w, e.motion.x, e.motion.y, &out.x, &out.y, true)) return;
+        out.type = Event::Type::MouseMove;
+        out.window = id;
+        out.modifiers = Modifiers(SDL_GetModState());
+        Push(out);
+        return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        HostWindow* w = FindSdl(e.button.windowID, &id);
+        if (!w || (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)) return;
+        if (!ToClient(*w, e.button.x, e.button.y, &out.x, &out.y, false)) return;  // on a bar
+        out.type = Event::Type::MouseButton;
+        out.window = id;
+        out.button = e.button.button == SDL_BUTTON_LEFT ? Button::Left : Button::Right;
+        out.down = e.type == SDL_MOUSEBUTTONDOWN;
+        out.modifiers = Modifiers(SDL_GetModState());
+        Push(out);
+        return;
+    }
+    case SDL_WINDOWEVENT: {
+        HostWindow* w = FindSdl(e.window.windowID, &id);
+        if (w) WindowEvent(*w, id, e.window);
+        return;
+    }
+    case SDL_DISPLAYEVENT: DisplayChanged(); return;
+    default: return;
+    }
+}
+
+void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e) {
+    Event out;
+    out.window = id;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+        // We keep no copy of what the window showed: the layer sends it again.
+        w.repaint = true;
+        return;
+    // Judged by state, not by counting requests: a notice that matches
+    // what the layer already did is no news.
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (w.minimized) return;
+        w.minimized = true;
+        out.type = Event::Type::Minimized;
+        Push(out);
+        return;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The program decides what a maximise means; until then the window stays as it was.
+        SDL_RestoreWindow(w.sdl);
+        Settle(w);
+        w.repaint = true;
+        out.type = Event::Type::Maximize;
+        Push(out);
+        return;
+    case SDL_WINDOWEVENT_RESTORED:
+        w.repaint = true;
+        if (!w.minimized) return;  // un-maximised, or the layer's own Restore
+        w.minimized = false;
+        out.type = Event::Type::Restored;
+        Push(out);
+        return;
+    case SDL_WINDOWEVENT_MOVED: {
+        if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
+        // Judged by where the window is now: notices of the window
+        // manager's placement on the way to the layer's are stale.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(w.sdl, &x, &y);
+        if (x == w.client.left && y == w.client.top) return;
+        if (Settling(w)) {
+            Place(w);
+            return;
+        }
+        w.client = {x, y, x + w.client.Width(), y + w.client.Height()};
+        out.type = Event::Type::Moved;
+        out.x = x;
+        out.y = y;
+        Push(out);
+        return;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // Only a surface of another size needs drawing whole (a notice
+        // of the size already drawn is no news).
+        if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
+        if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
+        if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
+        if (Settling(w)) {
+            Place(w);
+            return;
+        }
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(w.sdl, &x, &y);
+        // The user drags an edge: the layer answers with the rect it keeps.
+        out.type = Event::Type::ResizeDrag;
+        out.rect = {x, y, x + e.data1, y + e.data2};
+        out.edge = DraggedEdge(w.client, out.rect);
+        Push(out);
+        return;
+    }
+    case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
+    default: return;
+    }
+}
+
+}  // namespace host::sdl

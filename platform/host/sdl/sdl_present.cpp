@@ -1,0 +1,44 @@
+// Presentation: straight from the layer's pixels into the window through
+// the X presenter, with no copy of our own. What a repaint needs the layer
+// sends again (Exposed, asked for by the event pump). A hidden or
+// minimised window is not drawn at all, and nothing waits for the screen's
+// refresh.
+#include "../../px/blit.h"
+#include "sdl_host.h"
+
+namespace host::sdl {
+
+void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
+                         const px::Move* moves, int moveCount) {
+    HostWindow* w = Find(id);
+    if (!w || pixels.width <= 0 || pixels.height <= 0) return;
+    if (w->pixelsWidth != pixels.width || w->pixelsHeight != pixels.height) {
+        w->pixelsWidth = pixels.width;
+        w->pixelsHeight = pixels.height;
+        w->repaint = true;
+    }
+    Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
+}
+
+// Shows the given rects of the layer's pixels (converted, and in
+// full-screen scaled) after the moves; no rects, or a window of another
+// size or that lost its pixels: everything.
+void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
+                      int moveCount) {
+    if (!w.visible || w.minimized || !w.xid) return;
+    int sw = 0, sh = 0;
+    SDL_GetWindowSize(w.sdl, &sw, &sh);
+    if (sw <= 0 || sh <= 0) return;
+    const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
+    px::Placement at;
+    if (w.fullscreen)
+        at = px::Fit(w.imageWidth > 0 ? w.imageWidth : src.width, w.imageHeight > 0 ? w.imageHeight : src.height, sw,
+                     sh);
+    presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    w.drawnWidth = sw;
+    w.drawnHeight = sh;
+    w.repaint = false;
+    w.exposeSent = false;
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,188 @@
+// The windows' own operations: create, show, hide, minimise, place, frame,
+// enable, icon and full-screen. What the layer does here is never reported
+// back as an event; what the window manager does for a moment afterwards is
+// undone (Settle). Not covered: several displays (full-screen covers the
+// whole X screen), and a window manager that ignores the requests.
+#include <algorithm>
+
+#include "sdl_host.h"
+#include "x11_wm.h"
+
+namespace host::sdl {
+
+WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
+    Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.client.left, desc.client.top,
+                                       std::max(1, desc.client.Width()), std::max(1, desc.client.Height()), flags);
+    if (!sdl) return 0;
+    WindowId id = nextId_++;
+    HostWindow& w = windows_[id];
+    w.sdl = sdl;
+    w.client = desc.client;
+    w.decorated = desc.decorated;
+    w.xid = XWindowOf(sdl);
+    // Still unmapped: the presenter hears of every change of its visibility.
+    if (w.xid) presenter_->Add(w.xid);
+    bySdlId_[SDL_GetWindowID(sdl)] = id;
+    if (desc.visible) Show(id, true);
+    return id;
+}
+
+void SdlBackend::DestroyWindow(WindowId id) {
+    HostWindow* w = Find(id);
+    if (!w) return;
+    bySdlId_.erase(SDL_GetWindowID(w->sdl));
+    presenter_->Remove(w->xid);
+    SDL_DestroyWindow(w->sdl);
+    windows_.erase(id);
+}
+
+void SdlBackend::SetTitle(WindowId id, const char* title) {
+    if (HostWindow* w = Find(id)) SDL_SetWindowTitle(w->sdl, title ? title : "");
+}
+
+void SdlBackend::SetClientRect(WindowId id, const px::Rect& client) {
+    HostWindow* w = Find(id);
+    if (!w) return;
+    w->client = client;
+    if (!w->fullscreen) Place(*w);
+}
+
+void SdlBackend::SetDecorated(WindowId id, bool decorated) {
+    HostWindow* w = Find(id);
+    if (!w || w->decorated == decorated) return;
+    w->decorated = decorated;
+    if (w->fullscreen) return;
+    SDL_SetWindowBordered(w->sdl, decorated ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(w->sdl, decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
+    Place(*w);  // a frame that comes or goes moves the client area
+    Settle(*w);
+}
+
+void SdlBackend::Show(WindowId id, bool visible) {
+    HostWindow* w = Find(id);
+    if (!w || w->visible == visible) return;
+    w->visible = visible;
+    if (visible) {
+        SDL_ShowWindow(w->sdl);
+        if (!w->fullscreen) {
+            // The window manager places the frame where the client was
+            // asked for; once its frame is known SDL can place the client.
+            for (int i = 0; w->decorated && i < 40 && !FrameKnown(*w); ++i) {
+                SDL_PumpEvents();
+                SDL_Delay(5);
+            }
+            Place(*w);
+            Settle(*w);
+        } else if (w->coverPlaced) {
+            TakeKeyboard(*w);
+        }
+        w->repaint = true;
+    } else {
+        SDL_HideWindow(w->sdl);
+    }
+}
+
+void SdlBackend::Minimize(WindowId id) {
+    HostWindow* w = Find(id);
+    if (!w || w->minimized) return;
+    w->minimized = true;
+    SDL_MinimizeWindow(w->sdl);
+}
+
+void SdlBackend::Restore(WindowId id) {
+    HostWindow* w = Find(id);
+    if (!w || !w->minimized) return;
+    w->minimized = false;
+    SDL_RestoreWindow(w->sdl);
+    w->repaint = true;
+}
+
+void SdlBackend::Raise(WindowId id) {
+    if (HostWindow* w = Find(id)) SDL_RaiseWindow(w->sdl);
+}
+
+void SdlBackend::SetIcon(WindowId id, const IconImage* images, int count) {
+    HostWindow* w = Find(id);
+    if (w && w->xid) SetWindowIcon(desktop_->Connection(), w->xid, images, count);
+}
+
+void SdlBackend::SetEnabled(WindowId id, bool enabled) {
+    HostWindow* w = Find(id);
+    if (!w || w->enabled == enabled) return;
+    w->enabled = enabled;
+    // A window of fixed size: the window manager offers no edge drag and no maximise.
+    if (w->decorated && !w->fullscreen) {
+        SDL_SetWindowResizable(w->sdl, enabled ? SDL_TRUE : SDL_FALSE);
+        Settle(*w);
+    }
+}
+
+void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
+    HostWindow* w = Find(id);
+    if (!w) return;
+    w->imageWidth = width;
+    w->imageHeight = height;
+    if (w->fullscreen == on) return;
+    w->fullscreen = on;
+    // Never the display's own mode: a borderless window over the whole
+    // desktop. The window manager makes it so; on a bare X server
+    // nobody would, so the window is put there by hand.
+    if (on && !HasWindowManager(desktop_->Connection())) {
+        w->coverPlaced = true;
+        Cover(*w);
+    } else if (!w->coverPlaced) {
+        SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    if (!on) {
+        w->coverPlaced = false;
+        SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(w->sdl, w->decorated && w->enabled ? SDL_TRUE : SDL_FALSE);
+        Place(*w);
+        Settle(*w);
+    }
+    w->repaint = true;
+}
+
+// After a change of our own (shown, frame, un-maximised) the window
+// manager rearranges the window for a moment; what it does then is
+// undone, not reported.
+void SdlBackend::Settle(HostWindow& w) { w.settleUntil = NowMs() + 500; }
+bool SdlBackend::Settling(const HostWindow& w) { return static_cast<int32_t>(w.settleUntil - NowMs()) > 0; }
+
+bool SdlBackend::FrameKnown(HostWindow& w) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+}
+
+// Full-screen without a window manager: borderless over the whole
+// desktop, and the keyboard taken, since nobody else hands it over.
+void SdlBackend::Cover(HostWindow& w) {
+    const Desktop d = desktop_->Get();
+    SDL_SetWindowBordered(w.sdl, SDL_FALSE);
+    SDL_SetWindowResizable(w.sdl, SDL_FALSE);
+    SDL_SetWindowPosition(w.sdl, 0, 0);
+    SDL_SetWindowSize(w.sdl, d.width, d.height);
+    w.repaint = true;
+    if (w.visible) TakeKeyboard(w);
+}
+
+void SdlBackend::TakeKeyboard(HostWindow& w) {
+    SDL_RaiseWindow(w.sdl);
+    SDL_SetWindowInputFocus(w.sdl);
+}
+
+// Puts the client area where the layer wants it (SDL positions a window
+// by its client area, taking the frame into account once it knows it).
+void SdlBackend::Place(HostWindow& w) {
+    int cw = std::max(1, w.client.Width()), ch = std::max(1, w.client.Height());
+    int curW = 0, curH = 0;
+    SDL_GetWindowSize(w.sdl, &curW, &curH);
+    if (curW != cw || curH != ch) {
+        SDL_SetWindowSize(w.sdl, cw, ch);
+        w.repaint = true;
+    }
+    SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,69 @@
+#include "x11_wm.h"
+
+#include <X11/Xatom.h>
+
+#include <vector>
+
+namespace host::sdl {
+namespace {
+
+bool g_windowError = false;
+int CatchWindowError(Display*, XErrorEvent*) {
+    g_windowError = true;
+    return 0;
+}
+
+}  // namespace
+
+void SetWindowIcon(Display* display, unsigned long window, const IconImage* images, int count) {
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    // Width, height, then the pixels, image after image; Xlib wants a long
+    // for each 32-bit item.
+    std::vector<long> data;
+    for (int i = 0; i < count; ++i) {
+        const IconImage& im = images[i];
+        if (im.width <= 0 || im.height <= 0 || !im.pixels) continue;
+        data.push_back(im.width);
+        data.push_back(im.height);
+        for (int p = 0; p < im.width * im.height; ++p) data.push_back(static_cast<long>(im.pixels[p]));
+    }
+    if (data.empty()) {
+        XDeleteProperty(display, window, icon);
+    } else {
+        XChangeProperty(display, window, icon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+    XFlush(display);
+}
+
+bool HasWindowManager(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    // The root names the manager's check window, which names itself; a
+    // manager that died leaves a stale name behind.
+    auto checkWindow = [&](Window of, Window* out) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool ok = XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                     &data) == Success &&
+                  type == XA_WINDOW && format == 32 && count == 1 && data;
+        if (ok) *out = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return ok;
+    };
+    Window named = 0, self = 0;
+    if (!checkWindow(root, &named)) return false;
+    // A stale name points at no window: the error that brings is caught
+    // here, not left to the process's handler.
+    XSync(display, False);
+    g_windowError = false;
+    int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchWindowError);
+    bool alive = checkWindow(named, &self);
+    XSync(display, False);
+    XSetErrorHandler(old);
+    return alive && !g_windowError && self == named;
+}
+
+}  // namespace host::sdl
