@@ -393,6 +393,7 @@ class _RandR:
         mm = (width * 254 // 960, height * 254 // 960)  # 96 dpi
         # Shrinking: the CRTC first, then the screen; growing: the other way.
         shrink = width * height < self._current_area()
+        self.size = (width, height)
         if not shrink:
             self.xrr.XRRSetScreenSize(self.dpy, self.root, width, height, mm[0], mm[1])
         self.xrr.XRRSetCrtcConfig(self.dpy, res, crtc, 0, 0, 0, mode, 1, outputs, 1)
@@ -402,6 +403,11 @@ class _RandR:
         self.xrr.XRRFreeScreenResources(res)
 
     def _current_area(self):
+        # Xlib's idea of the screen's size is the one at connection time: this
+        # connection takes no events, so after the first change it goes by
+        # the size it set last.
+        if getattr(self, "size", None):
+            return self.size[0] * self.size[1]
         self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         return self.x11.XDisplayWidth(self.dpy, 0) * self.x11.XDisplayHeight(self.dpy, 0)
 
