@@ -111,7 +111,7 @@ bool SdlBackend::ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool cl
         return true;
     }
     int sw = 0, sh = 0;
-    SDL_GetWindowSize(w.sdl, &sw, &sh);
+    DrawnSize(w, &sw, &sh);
     const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
     const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
     bool inside = px::Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);

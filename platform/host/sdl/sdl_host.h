@@ -113,6 +113,7 @@ private:
     void Place(HostWindow& w);
 
     // Drawing into a window (sdl_present.cpp).
+    void DrawnSize(HostWindow& w, int* width, int* height);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
               int moveCount);
 
