@@ -48,8 +48,8 @@ uint32_t SdlBackend::NowMs() {
 
 namespace {
 
-// A display whose windows have no direct colour at 16, 24 or 32 bits (X
-// depths 8 and 30) could show nothing at all: that is a failure of the
+// A display whose windows have no direct colour at depth 15, 16, 24 or 32
+// (X depths 8 and 30) could show nothing at all: that is a failure of the
 // start, said now. SDL's own connection is learnt on the way.
 bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
@@ -60,7 +60,10 @@ bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
     const bool ok = x11 && presenter.CanShow(xid, &windowDepth);
     if (!ok)
         std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", windowDepth,
-                     x11 ? "it has no direct colour" : probe ? "not an X window" : SDL_GetError());
+                     !x11                 ? (probe ? "not an X window" : SDL_GetError())
+                     : windowDepth == 15 || windowDepth == 16 || windowDepth == 24 || windowDepth == 32
+                         ? "it has no direct colour"
+                         : "only depths 15, 16, 24 and 32 are shown");
     if (probe) SDL_DestroyWindow(probe);
     return ok;
 }

@@ -185,7 +185,8 @@ bool X11Presenter::CanShow(unsigned long window, int* depth) {
     *depth = a.depth;
     // SDL may pick a DirectColor visual, whose colour map it keeps linear.
     const bool direct = a.visual->c_class == TrueColor || a.visual->c_class == DirectColor;
-    if (!direct || (a.depth != 16 && a.depth != 24 && a.depth != 32)) return false;
+    // Depth 15 (5-5-5 in 16 bits) takes the layer's 16-bit pixels through its masks.
+    if (!direct || (a.depth != 15 && a.depth != 16 && a.depth != 24 && a.depth != 32)) return false;
     int count = 0;
     XPixmapFormatValues* formats = XListPixmapFormats(x_->display, &count);
     bool ok = false;

@@ -27,7 +27,7 @@ public:
     static std::unique_ptr<X11Presenter> Open();
     ~X11Presenter();
 
-    // Whether a window can show pixels (direct colour at depth 16, 24 or 32);
+    // Whether a window can show pixels (direct colour at depth 15, 16, 24 or 32);
     // its depth in *depth either way.
     bool CanShow(unsigned long window, int* depth);
 
