@@ -81,7 +81,9 @@ std::unique_ptr<host::Backend> CreateBackend() {
     // The desktop is X's, so the windows are too; SDL keeps them and their
     // events, we draw into them (shared memory images and copies within the
     // window are far cheaper than a renderer on a software X server).
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Over SDL_VIDEODRIVER too: no other driver shows our windows on this
+    // X display (a hint of normal priority yields to the variable).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
