@@ -51,13 +51,14 @@ namespace {
 // A display whose windows have no direct colour at depth 15, 16, 24 or 32
 // (X depths 8 and 30) could show nothing at all: that is a failure of the
 // start, said now. SDL's own connection is learnt on the way.
-bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
+bool CanShowPixels(X11Presenter& presenter, int depth, Display* connection, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     *sdlDisplay = nullptr;
     const unsigned long xid = probe ? XWindowOf(probe, sdlDisplay) : 0;
     const bool x11 = xid != 0;
     int windowDepth = depth;
     const bool ok = x11 && presenter.CanShow(xid, &windowDepth);
+    if (!ok) XSync(connection, False);  // a dead server is the reason, if it died
     if (!ok)
         std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", windowDepth,
                      !x11                 ? (probe ? "not an X window" : SDL_GetError())
@@ -71,6 +72,9 @@ bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
 }  // namespace
 
 std::unique_ptr<host::Backend> CreateBackend() {
+    // Before the first connection: a server that dies while we start must
+    // not reach Xlib's own handler (its lines, then the exit handlers).
+    EndProcessOnLostConnection();
     const char* error = nullptr;
     std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(&error);
     if (!desktop) {
@@ -91,19 +95,23 @@ std::unique_ptr<host::Backend> CreateBackend() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // A server that died meanwhile is said as such, once: the round
+        // trip ends the process through the handler above.
+        XSync(desktop->Connection(), False);
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
         return nullptr;
     }
-    EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
+    EndProcessOnLostConnection();  // again after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
     std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
     if (!presenter) {
+        XSync(desktop->Connection(), False);
         std::fprintf(stderr, "zenthor: cannot open the X display\n");
         SDL_Quit();
         return nullptr;
     }
     Display* sdlDisplay = nullptr;
-    if (!CanShowPixels(*presenter, desktop->Depth(), &sdlDisplay)) {
+    if (!CanShowPixels(*presenter, desktop->Depth(), desktop->Connection(), &sdlDisplay)) {
         presenter.reset();
         SDL_Quit();
         return nullptr;
