@@ -86,6 +86,17 @@ void SdlBackend::Show(WindowId id, bool visible) {
 void SdlBackend::Minimize(WindowId id) {
     HostWindow* w = Find(id);
     if (!w || w->minimized) return;
+    // Only a window manager iconifies a window. Without one the request
+    // would go unanswered and the window stay on the screen, while the
+    // layer dropped every frame for a restore that never comes: it is told
+    // at once that the window was not minimised.
+    if (!HasWindowManager(desktop_->Connection())) {
+        Event out;
+        out.type = Event::Type::Restored;
+        out.window = id;
+        Push(out);
+        return;
+    }
     w->minimized = true;
     SDL_MinimizeWindow(w->sdl);
 }
