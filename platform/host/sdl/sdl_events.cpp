@@ -10,6 +10,7 @@
 #include "../../px/blit.h"
 #include "sdl_host.h"
 #include "sdl_keys.h"
+#include "x11_wm.h"
 
 namespace host::sdl {
 namespace {
@@ -68,8 +69,10 @@ void SdlBackend::Pump() {
         if (news) lastNews_ = now;
     }
     presenter_->Poll(now);
-    for (auto& [id, w] : windows_)
+    for (auto& [id, w] : windows_) {
         if (presenter_->TakeLost(w.xid)) w.repaint = true;
+        if (w.checkFullscreenState && !Settling(w)) CheckFullscreenState(w, id);
+    }
     AskForRepaints();
 }
 
@@ -90,6 +93,23 @@ void SdlBackend::AskForRepaints() {
         Push(out);
         w.exposeSent = true;
     }
+}
+
+// The window manager's own full-screen toggle (its key or its menu; SDL does
+// not tell of it) is taken as the user's maximise is: undone, and sent as
+// Maximize, so that the program decides (it switches its screen mode). It is
+// judged once the window has settled after a change of our own, when the
+// manager's state no longer lags behind what we asked.
+void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
+    w.checkFullscreenState = false;
+    if (InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
+    AskFullscreenState(desktop_->Connection(), w.xid, w.fullscreen);
+    Settle(w);
+    w.repaint = true;
+    Event out;
+    out.type = Event::Type::Maximize;
+    out.window = id;
+    Push(out);
 }
 
 void SdlBackend::DisplayChanged() {
@@ -224,6 +244,8 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         // Only a surface of another size needs drawing whole (a notice
         // of the size already drawn is no news).
         if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
+        // It may be the window manager's own full-screen toggle.
+        if (!w.coverPlaced && w.xid) w.checkFullscreenState = true;
         if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
         if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
         if (Settling(w)) {

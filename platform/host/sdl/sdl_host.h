@@ -37,6 +37,7 @@ struct HostWindow {
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // what the window shows is lost: draw everything
     bool exposeSent = false;              // the layer was asked for everything
+    bool checkFullscreenState = false;    // resized: the window manager's full-screen state may differ
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                // the X window we draw into
     int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
@@ -123,6 +124,7 @@ private:
     void AskForRepaints();
     void Push(Event e) { queue_.push_back(e); }
     void DisplayChanged();
+    void CheckFullscreenState(HostWindow& w, WindowId id);
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp);
     void Translate(const SDL_Event& e);
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e);

@@ -145,6 +145,7 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
     } else if (!w->coverPlaced) {
         SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
+    Settle(*w);  // the window manager's state follows in a moment
     if (!on) {
         w->coverPlaced = false;
         SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);
