@@ -102,7 +102,8 @@ void SdlBackend::AskForRepaints() {
 // manager's state no longer lags behind what we asked.
 void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
     w.checkFullscreenState = false;
-    if (InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
+    // Full-screen by our own hand: no window manager keeps a state of it.
+    if (w.coverPlaced || InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
     AskFullscreenState(desktop_->Connection(), w.xid, w.fullscreen);
     Settle(w);
     w.repaint = true;
