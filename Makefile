@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 DEBDIR ?= .
 
-.PHONY: all deps test-deps build run test check bench install uninstall deb clean windows pictures
+.PHONY: all deps test-deps build run test check bench install uninstall deb clean windows web web-run pictures
 
 all: build
 
@@ -53,6 +53,15 @@ windows:
 	@[ -f build-win/CMakeCache.txt ] || \
 	  cmake -S . -B build-win --toolchain tools/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@CMAKE_FLAGS= tools/build.sh build-win
+
+# The page: build/web/site, the program in WebAssembly (static files only).
+web:
+	@tools/install-deps.sh web
+	@tools/build-web.sh $(BUILD)/web
+
+# The page served on this machine, cross-origin isolated; prints its address.
+web-run: web
+	@tools/serve-web $(BUILD)/web/site
 
 bench: build
 	@$(BUILD)/tests/benchmarks

@@ -7,9 +7,10 @@
 #
 # Purposes: run (build and start the program), windows (the Windows
 # executable), package (the Debian package of `make deb`: run + package),
-# test (everything `make test` builds and starts: run + test + windows + wine
-# + package), develop (test + the formatter), measure (the measuring scripts:
-# test + measure).
+# web (the page: the compiler to WebAssembly, the browser its tests drive,
+# and FreeType's source), test (everything `make test` builds and starts:
+# run + test + windows + wine + package + web), develop (test + the
+# formatter), measure (the measuring scripts: test + measure).
 set -euo pipefail
 
 # Building and running the program.
@@ -36,6 +37,11 @@ develop=(clang-format-14)
 windows=(g++-mingw-w64-x86-64)
 # Its tests under Wine (which switches screen modes through libxrandr2, above).
 wine=(wine wine64)
+# The page (`make web`): Debian's emscripten, and the headless browser its
+# tests drive. FreeType for the page is built from Debian's own source
+# package (fetch_freetype, below): the compiler's ports would fetch it from
+# the network at build time.
+web=(emscripten chromium dpkg-dev)
 # The measuring scripts (tools/measure-cpu, tools/record-bench.sh), beside the
 # test session's tools: the reference hack, the pass counter, the X server's
 # record of the frames (libXtst) and the timer.
@@ -46,24 +52,63 @@ case "$purpose" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${run[@]}" "${windows[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;
-  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}") ;;
-  develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${develop[@]}") ;;
-  measure) packages=("${run[@]}" "${test[@]}" "${measure[@]}") ;;
-  *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, package, test, develop, measure)" >&2; exit 2 ;;
+  web) packages=("${run[@]}" "${web[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}") ;;
+  develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}" "${develop[@]}") ;;
+  measure) packages=("${run[@]}" "${test[@]}" "${web[@]}" "${measure[@]}") ;;
+  *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, package, web, test, develop, measure)" >&2; exit 2 ;;
 esac
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
 fi
 
+# FreeType's source for the page, unpacked into build/deps/freetype once:
+# Debian's source package of the version the system has, through a private
+# apt list that adds deb-src lines for the machine's own apt sources (the
+# system's lists and settings stay as they are).
+fetch_freetype() {
+  local dest
+  dest="$(cd "$(dirname "$0")/.." && pwd)/build/deps/freetype"
+  [ -f "$dest/CMakeLists.txt" ] && return 0
+  echo "Fetching FreeType's Debian source package into $dest"
+  local apt work
+  apt=$(mktemp -d)
+  work=$(mktemp -d)
+  chmod 755 "$apt" "$work"  # apt's download user writes there
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >>"$apt/sources.list.d/src.list"
+  done
+  local opts=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt/sources.list.d"
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root -qq)
+  # A third-party source without deb-src lines fails here; the others serve.
+  apt-get "${opts[@]}" update >/dev/null ||
+    echo "install-deps.sh: some deb-src lists could not be read; trying with the others" >&2
+  # apt checks the files against the signed Sources index; --no-check skips
+  # only the uploader's own signature on the .dsc, whose keyring is not here.
+  (cd "$work" && apt-get "${opts[@]}" source --download-only freetype >/dev/null &&
+     dpkg-source --no-check -x freetype_*.dsc src >/dev/null)
+  rm -rf "$dest"
+  mkdir -p "$(dirname "$dest")"
+  mv "$work/src" "$dest"
+  rm -rf "$apt" "$work"
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
 echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq >/dev/null
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+case "$purpose" in web | test | measure) fetch_freetype ;; esac

@@ -1,0 +1,66 @@
+"""The desktops the page can be given. The snapshot through getDisplayMedia:
+with Chromium's fake capture the person's consent is given and the frame is
+its test card, which becomes the desktop (its size, and its steady colours
+in the picture); without consent the built-in desktop stands in and the page
+says so. A picture dropped on the page becomes the desktop at its size (one
+chosen with the file input is test_screen's)."""
+import os
+import tempfile
+
+from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
+
+
+def start_with_share(browser, url):
+    page = browser.open(url)
+    page.wait_for('window.zenthor && zenthor.state === "choosing"')
+    page.click_element('#share')  # a real click: the capture needs the person's gesture
+    page.wait_for('zenthor.state === "running"')
+    return page
+
+
+def main():
+    with Server() as server:
+        with Browser(FAKE_MEDIA) as browser:
+            page = start_with_share(browser, server.url)
+            desktop = page.eval('zenthor.desktop')
+            assert desktop == {'width': 3840, 'height': 2160, 'source': 'screen'}, desktop
+            wait_until(lambda: help_open(page), 'the help dialog at start')
+            page.key('Return')
+            # The card's field, away from its moving shape, and its corner marks.
+            def card_shown():
+                field = [pixel(page, x, y) for x, y in ((200, 150), (500, 400), (300, 400))]
+                marks = [pixel(page, x, y) for x, y in ((110, 420), (600, 50))]
+                return all(r == 0 and b == 0 and 100 <= g <= 170 for r, g, b in field) and \
+                    all(r == 0 and b == 0 and g >= 200 for r, g, b in marks)
+            wait_until(card_shown, 'the test card in the picture once the help dialog is closed')
+            assert 'captured' in page.eval('document.getElementById("status").textContent')
+            no_errors(page)
+
+        # The person says no (the fake picker refuses).
+        with Browser(('--use-fake-ui-for-media-stream=deny', '--use-fake-device-for-media-stream')) as browser:
+            page = start_with_share(browser, server.url)
+            assert page.eval('zenthor.desktop.source') == 'builtin'
+            status = page.eval('document.getElementById("status").textContent')
+            assert 'refused or cancelled' in status and 'built-in desktop' in status, status
+            wait_until(lambda: help_open(page), 'the help dialog at start')
+
+        folder = tempfile.TemporaryDirectory(prefix='zenthor-web-')
+        picture = os.path.join(folder.name, 'dropped.png')
+        write_png(picture, 700, 500, lambda x, y: (x % 256, y % 256, 90))
+        with folder, Browser() as browser:
+            page = browser.open(server.url)
+            page.wait_for('window.zenthor && zenthor.state === "choosing"')
+            x, y = page.eval('(() => { const r = document.getElementById("choose").getBoundingClientRect();'
+                             ' return [r.left + r.width / 2, r.top + 10]; })()')
+            data = {'items': [], 'files': [picture], 'dragOperationsMask': 1}
+            for kind in ('dragEnter', 'dragOver', 'drop'):
+                page.send('Input.dispatchDragEvent', {'type': kind, 'x': x, 'y': y, 'data': data})
+            page.wait_for('zenthor.state === "running"')
+            assert page.eval('zenthor.desktop') == {'width': 700, 'height': 500, 'source': 'file'}
+            wait_until(lambda: help_open(page), 'the help dialog at start')
+            no_errors(page)
+    print('ok: the test card as the desktop; a refusal gives the built-in one; a dropped picture')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,100 @@
+"""The page's input as the program's: keys 1 to 6 and the panel's buttons
+(left and right clicks) run and stop the effects, F1 opens the help dialog,
+Alt+Enter leaves and enters full-screen (the Fullscreen API, at a whole
+scale), F5 minimises and the page's button restores, Escape ends the
+program and the page says so. Nothing is logged as an error."""
+from harness import Browser, Server, help_open, no_errors, pixel, rgb_of, wait_until
+
+PICTURE = (100, 35, 610, 448)  # where the picture stands on the screen
+WALLPAPER = (47, 111, 143)  # the built-in desktop's, in the picture's top left corner
+PANEL = {i: (42, 54 + 46 * (i - 1)) for i in range(1, 7)}  # the centres of the effect buttons
+
+
+def picture(page):
+    w, h, rgba = page.canvas_pixels()
+    rgb = rgb_of(rgba)
+    left, top, right, bottom = PICTURE
+    return b''.join(rgb[(y * w + left) * 3:(y * w + right) * 3] for y in range(top, bottom))
+
+
+def main():
+    with Server() as server, Browser() as browser:
+        page = browser.open(server.url)
+        page.wait_for('window.zenthor && zenthor.state === "choosing"')
+        page.click_element('#builtin')
+        page.wait_for('zenthor.state === "running"')
+        wait_until(lambda: help_open(page), 'the help dialog at start')
+        page.key('Return')
+        wait_until(lambda: not help_open(page), 'the help dialog closed by Enter')
+        page.key('F1')
+        wait_until(lambda: help_open(page), 'the help dialog opened by F1')
+        page.key('Return')
+        wait_until(lambda: not help_open(page), 'the help dialog closed again')
+
+        # The pristine picture: the built-in desktop's wallpaper in its
+        # corner (the dialog's place is drawn over once it is gone), still.
+        wait_until(lambda: pixel(page, 105, 38) == WALLPAPER, 'the picture drawn once the help dialog is closed')
+        previous = None
+
+        def settled():
+            nonlocal previous
+            now, previous = previous, picture(page)
+            return now == previous
+        wait_until(settled, 'a still picture')
+        pristine = previous
+
+        def runs(what):
+            wait_until(lambda: picture(page) != pristine, what)
+
+        def restored(what):
+            wait_until(lambda: picture(page) == pristine, what)
+
+        for n in range(1, 7):
+            page.key(str(n))
+            runs(f'key {n} runs its effect')
+            page.key(str(n))
+            restored(f'key {n} again stops it and restores the picture')
+
+        page.click_screen(*PANEL[4])
+        runs('a left click on the Worm button')
+        page.click_screen(*PANEL[4])
+        restored('a left click on the running effect\'s button')
+        page.click_screen(*PANEL[1], button='right')
+        page.click_screen(*PANEL[3], button='right')
+        runs('two effects by right clicks')
+        page.click_screen(300, 240)
+        restored('a click on the picture stops them all')
+
+        # Full-screen: the program started so; Alt+Enter leaves it and takes it again.
+        layout = ('(() => { const c = document.getElementById("screen"); return [document.fullscreenElement'
+                  ' === document.getElementById("stage"), c.getBoundingClientRect().width, innerWidth, innerHeight];'
+                  ' })()')
+        assert page.eval(layout)[0], 'the program starts full-screen, and so does the page'
+        page.key('Return', alt=True)
+        wait_until(lambda: not page.eval(layout)[0], 'Alt+Enter leaves full-screen')
+        page.key('Return', alt=True)
+
+        def whole_scale():
+            full, width, inner_w, inner_h = page.eval(layout)
+            return full and width == 640 * max(1, min(inner_w // 640, inner_h // 480))
+        wait_until(whole_scale, 'Alt+Enter enters full-screen again, at a whole scale')
+
+        page.key('F5')
+        page.wait_for('!document.getElementById("restore").hidden')
+        assert page.eval('getComputedStyle(document.getElementById("screen")).visibility') == 'hidden'
+        page.click_element('#restore')
+        page.wait_for('getComputedStyle(document.getElementById("screen")).visibility === "visible"')
+
+        page.key('Escape')
+        page.wait_for('zenthor.state === "ended"')
+        assert page.eval('zenthor.exitCode') == 0
+        assert page.eval('document.getElementById("stage").hidden')
+        status = page.eval('document.getElementById("status").textContent')
+        assert 'Zenthor has ended (exit code 0)' in status, status
+        assert not page.eval('document.getElementById("again").hidden')
+        no_errors(page)
+    print('ok: keys, clicks, help, full-screen, minimise and the end')
+
+
+if __name__ == '__main__':
+    main()
