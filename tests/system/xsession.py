@@ -310,10 +310,19 @@ class XSession:
     def screenshot(self, window=None):
         """The whole screen, or only the given window (what it draws, whatever lies over it)."""
         target = ["-id", str(window)] if window is not None else ["-root"]
-        xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE, timeout=15)
+        # Just after a change of the screen's size the server may refuse the
+        # read (BadMatch, the old size against the new): ask again a few times.
+        for attempt in range(5):
+            xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=15)
+            if xwd.returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            fail("screenshot failed: " + xwd.stderr.decode(errors="replace").strip())
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, stdout=subprocess.PIPE, timeout=15)
-        if xwd.returncode or ppm.returncode:
-            fail("screenshot failed")
+        if ppm.returncode:
+            fail("screenshot failed: the picture could not be read")
         return Image.from_ppm(ppm.stdout)
 
     def wait_for(self, predicate, what, timeout=5):
