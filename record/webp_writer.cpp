@@ -58,6 +58,19 @@ void WebpPicture(std::vector<uint32_t>* argb, int width, int height, WebPPicture
     picture->argb_stride = width;
 }
 
+// Writes the assembled file and gives it the output's name; the data is
+// freed whatever happens.
+void WriteAndCommit(StagedFile* file, WebPData* data) {
+    try {
+        file->Write(data->bytes, data->size);
+    } catch (...) {
+        WebPDataClear(data);
+        throw;
+    }
+    WebPDataClear(data);
+    file->Commit();
+}
+
 // Pixels in flight at most, beside a frame per thread: bounds the memory of
 // a large --scale, where one frame alone is tens of megabytes.
 constexpr size_t kMaxQueuedBytes = size_t{128} << 20;
@@ -113,14 +126,7 @@ public:
         if (WebPMuxSetCanvasSize(mux_, previous_.view().width, previous_.view().height) != WEBP_MUX_OK ||
             WebPMuxSetAnimationParams(mux_, &params) != WEBP_MUX_OK || WebPMuxAssemble(mux_, &data) != WEBP_MUX_OK)
             throw WriteFailure(path_, "the animation could not be put together");
-        try {
-            file_.Write(data.bytes, data.size);
-        } catch (...) {
-            WebPDataClear(&data);
-            throw;
-        }
-        WebPDataClear(&data);
-        file_.Commit();
+        WriteAndCommit(&file_, &data);
     }
 
 private:
@@ -207,14 +213,7 @@ public:
         if (!WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(endMs), nullptr) ||
             !WebPAnimEncoderAssemble(encoder_, &data))
             throw WriteFailure(path_, WebPAnimEncoderGetError(encoder_));
-        try {
-            file_.Write(data.bytes, data.size);
-        } catch (...) {
-            WebPDataClear(&data);
-            throw;
-        }
-        WebPDataClear(&data);
-        file_.Commit();
+        WriteAndCommit(&file_, &data);
     }
 
 private:

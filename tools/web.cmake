@@ -29,25 +29,15 @@ find_file(FONTCONFIG_HEADER fontconfig/fontconfig.h PATHS /usr/include NO_CMAKE_
 configure_file(${FONTCONFIG_HEADER} ${CMAKE_BINARY_DIR}/fc-include/fontconfig/fontconfig.h COPYONLY)
 
 # ---- resources: the same script and compiler as the Linux build
-find_program(WINDRES NAMES x86_64-w64-mingw32-windres NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(GLOB RES_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
-set(RES_FILE ${CMAKE_BINARY_DIR}/zenthor.res)
-add_custom_command(
-  OUTPUT ${RES_FILE}
-  COMMAND ${WINDRES} --preprocessor=cpp --input-format=rc --output-format=res
-          -I ${CMAKE_SOURCE_DIR}/res -c 65001 -i ${CMAKE_SOURCE_DIR}/res/zenthor.rc -o ${RES_FILE}
-  DEPENDS ${RES_INPUTS}
-  COMMENT "Compiling res/zenthor.rc")
-add_custom_target(zenthor_res DEPENDS ${RES_FILE})
-configure_file(${CMAKE_SOURCE_DIR}/platform/res/blob-wasm.S.in ${CMAKE_BINARY_DIR}/res_blob.S @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/res_blob.S PROPERTIES OBJECT_DEPENDS ${RES_FILE})
+set(RES_BLOB_TEMPLATE ${CMAKE_SOURCE_DIR}/platform/res/blob-wasm.S.in)
+include(${CMAKE_SOURCE_DIR}/cmake/resources.cmake)
 
 # ---- the program, the layer and the web host in one module
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
   app/*.cpp display/*.cpp effects/*.cpp
   platform/px/*.cpp platform/host/*.cpp platform/user/*.cpp platform/gdi/*.cpp platform/ddraw/*.cpp
   platform/res/*.cpp platform/kernel/*.cpp platform/host/web/*.cpp platform/entry/web_main.cpp)
-add_executable(zenthor_web ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/res_blob.S)
+add_executable(zenthor_web ${WEB_SOURCES} ${RES_BLOB})
 # One module of the same files: the Linux build holds each room to the room
 # table (platform/README.md); here every room's headers are open.
 target_compile_definitions(zenthor_web PRIVATE ZENTHOR_USES_PX ZENTHOR_USES_RES ZENTHOR_USES_HOST

@@ -165,9 +165,11 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
     if (RefusedWhileDisabled(*w, e)) return;
     switch (e.type) {
     case host::Event::Type::Minimized:
+        w->hostMinimized = true;
         if (!(w->style & WS_MINIMIZE)) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
     case host::Event::Type::Restored:
+        w->hostMinimized = false;
         if (w->style & WS_MINIMIZE) {
             w->style &= ~WS_MINIMIZE;
             NoteMinimized(*w, false);

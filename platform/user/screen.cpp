@@ -37,6 +37,26 @@ void ReformatStores() {
         }
 }
 
+// A desktop that shrank may leave a window standing off it, where nobody can
+// reach it: each visible top-level window is moved just far enough to stand
+// on it again (its top left corner first where it is the larger). This runs
+// after WM_DISPLAYCHANGE, so a window the program placed itself stays where
+// the program put it. It does not keep an owned popup inside its owner.
+void KeepWindowsOnDesktop() {
+    const int width = ScreenWidth(), height = ScreenHeight();
+    for (HWND top : std::vector<HWND>(TopLevelWindows())) {
+        Window* w = Find(top);
+        if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
+        RECT r = w->rect;
+        int dx = 0, dy = 0;
+        if (r.right > width) dx = width - r.right;
+        if (r.left + dx < 0) dx = -r.left;
+        if (r.bottom > height) dy = height - r.bottom;
+        if (r.top + dy < 0) dy = -r.top;
+        if (dx || dy) SetWindowRectInternal(*w, Offset(r, dx, dy));
+    }
+}
+
 }  // namespace
 
 // In a window the program draws in the desktop's own format (an X depth of 24
@@ -92,17 +112,38 @@ void RestoreDisplayMode() {
 
 bool InDisplayMode() { return State().modeSet; }
 
+// The desktop shrank under the display mode: the mode no longer fits on it.
+static bool ModeOffDesktop() {
+    const Screen& s = State();
+    if (!s.modeSet) return false;
+    const host::Desktop desktop = host::Get().GetDesktop();
+    return desktop.width < s.width || desktop.height < s.height;
+}
+
 void DesktopChanged() {
-    // The exclusive window's screen is its own; in a window, the stores take
-    // the desktop's new format.
-    if (InDisplayMode()) return;
+    // The exclusive window's screen is its own, while the desktop can hold
+    // it. One that can no longer takes the mode from the window, as another
+    // program's change of the display mode does on Windows: the video
+    // surfaces are lost and the window is minimised. They can be restored
+    // once the desktop holds the mode again and the window is restored (the
+    // program's own path back); restored on a desktop still too small, they
+    // stay lost. In a window, the stores take the desktop's new format.
+    if (InDisplayMode()) {
+        if (ModeOffDesktop()) {
+            State().lossCount.fetch_add(1, std::memory_order_relaxed);
+            if (Window* w = Find(State().exclusive); w && !(w->style & WS_MINIMIZE))
+                ShowWindow(w->handle, SW_MINIMIZE);
+        }
+        return;
+    }
     ReformatStores();
     BroadcastDisplayChange();
+    KeepWindowsOnDesktop();
 }
 
 bool DisplayLost() {
     Window* w = Find(State().exclusive);
-    return State().modeSet && w && (w->style & WS_MINIMIZE);
+    return State().modeSet && w && ((w->style & WS_MINIMIZE) || ModeOffDesktop());
 }
 
 uint32_t DisplayLossCount() { return State().lossCount.load(std::memory_order_relaxed); }

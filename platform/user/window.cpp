@@ -407,7 +407,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
             w->style |= WS_MINIMIZE;
             if (IsTopLevel(*w)) {
                 UpdateHostWindow(*w);
-                if (HostIdOf(*w)) host::Get().Minimize(HostIdOf(*w));
+                if (HostIdOf(*w) && !w->hostMinimized) host::Get().Minimize(HostIdOf(*w));
+                w->hostMinimized = true;
                 NoteMinimized(*w, true);
             }
             SendSize(*w);
@@ -444,7 +445,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL;
         if (restore && (w->style & WS_MINIMIZE)) {
             w->style &= ~WS_MINIMIZE;
-            if (HostIdOf(*w)) host::Get().Restore(HostIdOf(*w));
+            if (HostIdOf(*w) && w->hostMinimized) host::Get().Restore(HostIdOf(*w));
+            w->hostMinimized = false;
             NoteMinimized(*w, false);
             SendSize(*w);
         } else if (restore && (w->style & WS_MAXIMIZE)) {
@@ -590,7 +592,12 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
     case GWL_STYLE: {
         DWORD oldStyle = w->style;
         RECT oldClient = ClientRectOnScreen(*w);
-        w->style = static_cast<DWORD>(value);
+        // Whether a window takes input is EnableWindow's to change, with
+        // WM_ENABLE and the focus leaving it: a write of the whole style (a
+        // switch of frame) keeps it. Else the owner of a modal dialog,
+        // restyled under the dialog, would take the input and, once shown
+        // again, the keyboard.
+        w->style = (static_cast<DWORD>(value) & ~WS_DISABLED) | (oldStyle & WS_DISABLED);
         if ((oldStyle ^ w->style) & (WS_VISIBLE | WS_MINIMIZE)) PaintsMayWait();
         if ((oldStyle & WS_VISIBLE) && !(w->style & WS_VISIBLE) && !IsTopLevel(*w))
             if (Window* top = TopLevelOf(w)) InvalidateWindow(*top, nullptr, true, true);

@@ -56,6 +56,11 @@ struct Window {
     RECT rect = {0, 0, 0, 0};  // window rect: screen (top-level) or parent client coordinates
     bool minimized = false;
     bool maximized = false;
+    // The host window is minimised: the layer asked for it, or the host said
+    // it happened. The layer asks the host only for a change of this, so a
+    // minimise the window manager did and undid before the layer heard of it
+    // is not done again from the stale notice.
+    bool hostMinimized = false;
     RECT restoreRect = {0, 0, 0, 0};
 
     // Painting.

@@ -216,5 +216,45 @@ TEST_F(Display, AShrunkDesktopKeepsTheWindowOnIt) {
     EXPECT_EQ(r.top, 0);
 }
 
+// A desktop that shrinks below 640 x 480 under the full-screen display takes
+// the mode away: the surfaces are lost and the window is minimised. Restored
+// on a desktop still too small, they stay lost; once the desktop holds the
+// mode again, the program's restore path brings the picture back. A shrink
+// that still holds the mode changes nothing.
+TEST_F(Display, AShrinkBelowTheFullScreenModeLosesItUntilTheDesktopHoldsItAgain) {
+    StartAndCloseHelp(QuadrantDesktop(1024, 768));
+    const host::WindowId id = MainHost();
+    auto iconic = [&] { return Read<bool>([] { return IsIconic(g_app->mainWindow) != FALSE; }); };
+    auto sourceLost = [&] { return Read<HRESULT>([] { return g_app->sourceSurface->IsLost(); }); };
+
+    host_->InjectDisplayChange(host::Desktop{800, 600, 32});
+    Settle();
+    EXPECT_FALSE(iconic()) << "800 x 600 still holds the mode";
+    EXPECT_EQ(sourceLost(), DD_OK);
+
+    const struct {
+        int width, height;
+    } small[] = {{600, 400}, {640, 400}, {320, 480}};
+    for (const auto& d : small) {
+        SCOPED_TRACE(std::to_string(d.width) + "x" + std::to_string(d.height));
+        host_->InjectDisplayChange(host::Desktop{d.width, d.height, 32});
+        Settle();
+        EXPECT_TRUE(iconic());
+        EXPECT_TRUE(host_->Window(id)->minimized) << "the host window is minimised too";
+        EXPECT_EQ(sourceLost(), DDERR_SURFACELOST);
+        host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        Frames(3);
+        EXPECT_EQ(sourceLost(), DDERR_SURFACELOST) << "restored on a desktop still too small";
+        host_->InjectDisplayChange(host::Desktop{1024, 768, 32});
+        Settle();
+        EXPECT_EQ(sourceLost(), DDERR_SURFACELOST) << "nothing is restored before the window is";
+        host_->InjectWindowEvent(id, host::Event::Type::Minimized);
+        host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        Frames(3);
+        EXPECT_EQ(sourceLost(), DD_OK);
+        ExpectQuadrants(*this, [&](int x, int y) { return PicturePixel(x, y); });
+    }
+}
+
 }  // namespace
 }  // namespace zt

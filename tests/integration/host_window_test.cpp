@@ -108,5 +108,68 @@ TEST_F(HostWindow, DisabledMainWindowRefusesTheWindowManagersCommands) {
     EXPECT_TRUE(WaitUntil([&] { return !Windowed(); }));
 }
 
+// A change of the desktop while the help dialog is open, in a window: the
+// program rebuilds its windowed display under the dialog, which keeps the
+// keyboard, and a dialog that the smaller desktop leaves outside it is
+// brought back onto it.
+TEST_F(HostWindow, TheHelpDialogKeepsTheKeyboardThroughADisplayChange) {
+    StartAndCloseHelp(QuadrantDesktop(1920, 1200));
+    Key(VK_RETURN, host::kAlt);
+    ASSERT_TRUE(Windowed());
+    const struct {
+        int width, height;
+    } desktops[] = {{1600, 1200}, {1920, 1200}, {800, 600}, {640, 480}};
+    for (const auto& d : desktops) {
+        SCOPED_TRACE(std::to_string(d.width) + "x" + std::to_string(d.height));
+        Key(VK_F1);
+        WaitHelpOpen();
+        host_->InjectDisplayChange(host::Desktop{d.width, d.height, 32});
+        Settle();
+        ASSERT_TRUE(Windowed());
+        EXPECT_TRUE(HelpOpen()) << "the dialog keeps the focus";
+        const RECT dialog = Read<RECT>([] {
+            RECT r{};
+            GetWindowRect(GetParent(GetFocus()), &r);
+            return r;
+        });
+        EXPECT_TRUE(dialog.left >= 0 && dialog.top >= 0 && dialog.right <= d.width && dialog.bottom <= d.height)
+            << "the dialog stands on the desktop: " << dialog.left << "," << dialog.top << " " << dialog.right
+            << "," << dialog.bottom;
+        EXPECT_FALSE(Read<bool>([] { return IsWindowEnabled(g_app->mainWindow) != FALSE; }))
+            << "the owner stays disabled while its dialog is up";
+        CloseHelpWithEnter();
+    }
+}
+
+// The window manager minimises the window and restores it before the
+// program has heard of either (a quick iconify and activate, or a switch to
+// another desktop and back): the layer follows both notices and asks the host
+// for nothing, so the window ends restored. F5 still minimises it.
+TEST_F(HostWindow, AMinimiseTheWindowManagerUndidAtOnceIsNotDoneAgain) {
+    StartAndCloseHelp();
+    const host::WindowId id = MainHost();
+    auto iconic = [&] { return Read<bool>([] { return IsIconic(g_app->mainWindow) != FALSE; }); };
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full-screen");
+        if (windowed) Key(VK_RETURN, host::kAlt);
+        ASSERT_EQ(Windowed(), windowed);
+        // Both notices are in the queue before the program takes the first.
+        host_->RunOnHostThread([&] {
+            host_->InjectWindowEvent(id, host::Event::Type::Minimized);
+            host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        });
+        Settle();
+        Frames(3);
+        EXPECT_FALSE(iconic());
+        EXPECT_FALSE(host_->Window(id)->minimized) << "the host window was minimised again from the stale notice";
+        Key(VK_F5);
+        EXPECT_TRUE(iconic());
+        EXPECT_TRUE(host_->Window(id)->minimized);
+        host_->InjectWindowEvent(id, host::Event::Type::Restored);
+        Settle();
+        EXPECT_FALSE(iconic());
+    }
+}
+
 }  // namespace
 }  // namespace zt

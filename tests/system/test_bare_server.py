@@ -1,7 +1,8 @@
 """Full-screen on an X server without a window manager (a kiosk, a bare
 Xvfb): the program still covers the whole screen, picture centred and black
-around it, and takes the keyboard itself; Alt+Enter gives a window and back,
-Escape ends it."""
+around it, and takes the keyboard itself; Alt+Enter gives a window and back;
+F5 has nobody to minimise the window, which goes on showing the program's
+frames; Escape ends it."""
 
 import xsession
 from checks import BLACK, fail, picture_probes, probe_all, wait_geometry
@@ -28,6 +29,14 @@ def check(x, exe):
     x.key("alt+Return")
     wait_geometry(x, win, windowed=False)
     x.wait_for(lambda shot: probe_all(shot, probes), "full-screen again")
+
+    blue = [(sx + 100 + 5, sy + 37 + 5, (0, 0, 240), "BlueDeath, top left"),
+            (sx + 100 + 505, sy + 37 + 408, (0, 0, 240), "BlueDeath, bottom right")]
+    x.key("6")
+    x.wait_for(lambda shot: probe_all(shot, blue), "BlueDeath")
+    x.key("F5")
+    x.key("6")  # BlueDeath off: the picture comes back only if frames are shown
+    x.wait_for(lambda shot: probe_all(shot, probes), "the picture after F5 without a window manager")
 
     x.key("Escape")
     code = x.wait_exit(app)

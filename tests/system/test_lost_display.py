@@ -1,6 +1,7 @@
 """The X server going away ends the program within a second, with one line
 on stderr and a non-zero exit, whatever it was showing: full-screen, a
-window, or the help dialog."""
+window, or the help dialog; and while it starts (none of Xlib's own lines
+then either)."""
 
 import signal
 import subprocess
@@ -11,9 +12,9 @@ from checks import fail, wait_geometry
 from xsession import XSession
 
 
-def kill_server_under(x, app, state):
+def kill_server_under(x, app, state, after=0.3):
     server = x.procs[0]
-    time.sleep(0.3)  # a few frames
+    time.sleep(after)  # a few frames, or a moment of the start
     if app.poll() is not None:
         fail("%s: the program ended before the server did" % state)
     server.send_signal(signal.SIGKILL)
@@ -51,6 +52,10 @@ def check(first, exe):
         finally:
             if x is not first:
                 x.close()
+    # The first tenth of a second: the connections are being made.
+    for after in (0.0, 0.01, 0.02, 0.04, 0.06, 0.08, 0.1, 0.13):
+        with XSession(picture=False) as x:
+            kill_server_under(x, x.start([exe]), "%.0f ms into the start" % (after * 1000), after)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import xsession
-from checks import QUADRANTS, TestFailure, fail, picture_probes, probe_all
+from checks import QUADRANTS, fail, picture_probes, probe_all
 from xsession import XSession
 
 W, H = 1024, 768  # each monitor
@@ -61,18 +61,6 @@ class Monitors:
         m.contents.primary = int(primary)
         self.xrr.XRRSetMonitor(self.dpy, self.root, m)
         self.x11.XSync(self.dpy, 0)
-
-
-class MonitorSession(XSession):
-    """Xvfb's root now and then refuses a GetImage (BadMatch) just after its
-    monitors changed: a screenshot is taken again once before it fails."""
-
-    def screenshot(self, window=None):
-        try:
-            return XSession.screenshot(self, window)
-        except TestFailure:
-            time.sleep(0.1)
-            return XSession.screenshot(self, window)
 
 
 def desktop(x):
@@ -142,7 +130,7 @@ def check(x, exe):
     x.quit(app, win)
 
     # Without a window manager the program covers the primary itself.
-    with MonitorSession(width=2 * W, height=H, picture=False, window_manager=False) as bare:
+    with XSession(width=2 * W, height=H, picture=False, window_manager=False) as bare:
         keep = session(bare)  # noqa: F841  (the monitors live as long as it)
         app = bare.start([exe])
         win = bare.wait_window("Zenthor", app)
@@ -152,4 +140,4 @@ def check(x, exe):
 
 
 if __name__ == "__main__":
-    xsession.main(check, session_class=MonitorSession, width=2 * W, height=H, picture=False)
+    xsession.main(check, width=2 * W, height=H, picture=False)

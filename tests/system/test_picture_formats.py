@@ -1,6 +1,6 @@
 """The picture on displays that differ from the usual one: at X depth 16
-(5-6-5 pixels), and on a server without shared memory images (as a remote
-display is), the picture is the desktop's at start, and with effects that
+(5-6-5 pixels) and 15 (5-5-5, shown from 16-bit surfaces), and on a server
+without shared memory images (as a remote display is), the picture is the desktop's at start, and with effects that
 move it stays what a full repaint shows."""
 
 import xsession
@@ -20,6 +20,8 @@ def check_one(x, exe, what):
 
 def check(x, exe):
     check_one(x, exe, "depth 16")
+    with XSession(depth=15) as fifteen:
+        check_one(fifteen, exe, "depth 15")
     with XSession(server_args=["-extension", "MIT-SHM"]) as plain:
         if "MIT-SHM" in plain.run(["xdpyinfo", "-queryExtensions"], check=False):
             fail("the server still offers MIT-SHM")

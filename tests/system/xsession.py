@@ -310,10 +310,19 @@ class XSession:
     def screenshot(self, window=None):
         """The whole screen, or only the given window (what it draws, whatever lies over it)."""
         target = ["-id", str(window)] if window is not None else ["-root"]
-        xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE, timeout=15)
+        # Just after a change of the screen's size the server may refuse the
+        # read (BadMatch, the old size against the new): ask again a few times.
+        for attempt in range(5):
+            xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=15)
+            if xwd.returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            fail("screenshot failed: " + xwd.stderr.decode(errors="replace").strip())
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, stdout=subprocess.PIPE, timeout=15)
-        if xwd.returncode or ppm.returncode:
-            fail("screenshot failed")
+        if ppm.returncode:
+            fail("screenshot failed: the picture could not be read")
         return Image.from_ppm(ppm.stdout)
 
     def wait_for(self, predicate, what, timeout=5):
@@ -393,6 +402,7 @@ class _RandR:
         mm = (width * 254 // 960, height * 254 // 960)  # 96 dpi
         # Shrinking: the CRTC first, then the screen; growing: the other way.
         shrink = width * height < self._current_area()
+        self.size = (width, height)
         if not shrink:
             self.xrr.XRRSetScreenSize(self.dpy, self.root, width, height, mm[0], mm[1])
         self.xrr.XRRSetCrtcConfig(self.dpy, res, crtc, 0, 0, 0, mode, 1, outputs, 1)
@@ -402,6 +412,11 @@ class _RandR:
         self.xrr.XRRFreeScreenResources(res)
 
     def _current_area(self):
+        # Xlib's idea of the screen's size is the one at connection time: this
+        # connection takes no events, so after the first change it goes by
+        # the size it set last.
+        if getattr(self, "size", None):
+            return self.size[0] * self.size[1]
         self.x11.XDisplayWidth.argtypes = self.x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         return self.x11.XDisplayWidth(self.dpy, 0) * self.x11.XDisplayHeight(self.dpy, 0)
 

@@ -92,11 +92,24 @@ def canvas_equals(page, reference, what, timeout=20):
         time.sleep(0.05)
 
 
-def choose_file(page, path):
-    """Hands the page's picture input a file, as the person choosing it would."""
-    document = page.send('DOM.getDocument')['root']['nodeId']
-    node = page.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
-    page.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [path]})
+def choose_file(page, path, timeout=10):
+    """Hands the page's picture input a file, as the person choosing it would.
+    A node id lasts only as long as the document the browser had when it was
+    given out, and a loaded machine may still be settling the page's first
+    document then: such an answer is asked again."""
+    import time
+    from browser import ProtocolError
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            document = page.send('DOM.getDocument')['root']['nodeId']
+            node = page.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
+            page.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [path]})
+            return
+        except ProtocolError as e:
+            if 'Could not find node' not in str(e) or time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
 
 
 def no_errors(page):

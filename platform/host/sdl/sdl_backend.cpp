@@ -113,19 +113,23 @@ uint32_t SdlBackend::NowMs() {
 
 namespace {
 
-// A display whose windows have no direct colour at 16, 24 or 32 bits (X
-// depths 8 and 30) could show nothing at all: that is a failure of the
+// A display whose windows have no direct colour at depth 15, 16, 24 or 32
+// (X depths 8 and 30) could show nothing at all: that is a failure of the
 // start, said now. SDL's own connection is learnt on the way.
-bool CanShowPixels(X11Presenter& presenter, int depth, Display** sdlDisplay) {
+bool CanShowPixels(X11Presenter& presenter, int depth, Display* connection, Display** sdlDisplay) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     *sdlDisplay = nullptr;
     const unsigned long xid = probe ? XWindowOf(probe, sdlDisplay) : 0;
     const bool x11 = xid != 0;
     int windowDepth = depth;
     const bool ok = x11 && presenter.CanShow(xid, &windowDepth);
+    if (!ok) XSync(connection, False);  // a dead server is the reason, if it died
     if (!ok)
         std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", windowDepth,
-                     x11 ? "it has no direct colour" : probe ? "not an X window" : SDL_GetError());
+                     !x11                 ? (probe ? "not an X window" : SDL_GetError())
+                     : windowDepth == 15 || windowDepth == 16 || windowDepth == 24 || windowDepth == 32
+                         ? "it has no direct colour"
+                         : "only depths 15, 16, 24 and 32 are shown");
     if (probe) SDL_DestroyWindow(probe);
     return ok;
 }
@@ -199,6 +203,9 @@ std::unique_ptr<host::Backend> CreateBackend() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (wayland && (!Set("DISPLAY") || (driver && std::strcmp(driver, "wayland") == 0))) return CreateWaylandBackend();
 
+    // Before the first connection: a server that dies while we start must
+    // not reach Xlib's own handler (its lines, then the exit handlers).
+    EndProcessOnLostConnection();
     const char* error = nullptr;
     std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(&error);
     if (!desktop) {
@@ -209,22 +216,28 @@ std::unique_ptr<host::Backend> CreateBackend() {
     // The desktop is X's, so the windows are too; SDL keeps them and their
     // events, we draw into them (shared memory images and copies within the
     // window are far cheaper than a renderer on a software X server).
+    // Over SDL_VIDEODRIVER too: no other driver shows our windows on this
+    // X display (a hint of normal priority yields to the variable).
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     CommonHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // A server that died meanwhile is said as such, once: the round
+        // trip ends the process through the handler above.
+        XSync(desktop->Connection(), False);
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
         return nullptr;
     }
-    EndProcessOnLostConnection();  // after SDL_Init, which may set a handler of its own
+    EndProcessOnLostConnection();  // again after SDL_Init, which may set a handler of its own
     SDL_StopTextInput();
     std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
     if (!presenter) {
+        XSync(desktop->Connection(), False);
         std::fprintf(stderr, "zenthor: cannot open the X display\n");
         SDL_Quit();
         return nullptr;
     }
     Display* sdlDisplay = nullptr;
-    if (!CanShowPixels(*presenter, desktop->Depth(), &sdlDisplay)) {
+    if (!CanShowPixels(*presenter, desktop->Depth(), desktop->Connection(), &sdlDisplay)) {
         presenter.reset();
         SDL_Quit();
         return nullptr;

@@ -12,6 +12,7 @@
 #include "../../px/blit.h"
 #include "sdl_host.h"
 #include "sdl_keys.h"
+#include "x11_wm.h"
 
 namespace host::sdl {
 namespace {
@@ -77,8 +78,10 @@ void SdlBackend::Pump() {
     }
     if (presenter_) {
         presenter_->Poll(now);
-        for (auto& [id, w] : windows_)
+        for (auto& [id, w] : windows_) {
             if (presenter_->TakeLost(w.xid)) w.repaint = true;
+            if (w.checkFullscreenState && !Settling(w)) CheckFullscreenState(w, id);
+        }
     }
     if (wlPresenter_ && (!wlPresenter_->Poll() || wl_display_get_error(wlDisplay_) != 0)) LostCompositor();
     AskForRepaints();
@@ -122,6 +125,24 @@ void SdlBackend::AskForRepaints() {
     }
 }
 
+// The window manager's own full-screen toggle (its key or its menu; SDL does
+// not tell of it) is taken as the user's maximise is: undone, and sent as
+// Maximize, so that the program decides (it switches its screen mode). It is
+// judged once the window has settled after a change of our own, when the
+// manager's state no longer lags behind what we asked.
+void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
+    w.checkFullscreenState = false;
+    // Full-screen by our own hand: no window manager keeps a state of it.
+    if (w.coverPlaced || InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
+    AskFullscreenState(desktop_->Connection(), w.xid, w.fullscreen);
+    Settle(w);
+    w.repaint = true;
+    Event out;
+    out.type = Event::Type::Maximize;
+    out.window = id;
+    Push(out);
+}
+
 void SdlBackend::DisplayChanged() {
     // Natively only a change of the first output is one of the screen.
     if (wlDisplay_ && !ReadOutputs()) return;
@@ -151,7 +172,7 @@ bool SdlBackend::ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool cl
         return true;
     }
     int sw = 0, sh = 0;
-    SDL_GetWindowSize(w.sdl, &sw, &sh);
+    DrawnSize(w, &sw, &sh);
     const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
     const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
     bool inside = px::Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
@@ -267,6 +288,8 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         // Only a surface of another size needs drawing whole (a notice
         // of the size already drawn is no news).
         if (e.data1 != w.drawnWidth || e.data2 != w.drawnHeight) w.repaint = true;
+        // It may be the window manager's own full-screen toggle.
+        if (!w.coverPlaced && w.xid) w.checkFullscreenState = true;
         if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
         if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
         if (Settling(w)) {

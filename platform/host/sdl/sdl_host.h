@@ -38,6 +38,7 @@ struct HostWindow {
     uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
     bool repaint = true;                  // what the window shows is lost: draw everything
     bool exposeSent = false;              // the layer was asked for everything
+    bool checkFullscreenState = false;    // resized: the window manager's full-screen state may differ
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                // the X window we draw into
     wl_surface* surface = nullptr;        // or the Wayland surface, in a native Wayland window
@@ -148,6 +149,7 @@ private:
     void Place(HostWindow& w);
 
     // Drawing into a window (sdl_present.cpp).
+    void DrawnSize(HostWindow& w, int* width, int* height);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
               int moveCount);
 
@@ -158,6 +160,7 @@ private:
     void Push(Event e) { queue_.push_back(e); }
     void DisplayChanged();
     [[noreturn]] static void LostCompositor();
+    void CheckFullscreenState(HostWindow& w, WindowId id);
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp);
     void Translate(const SDL_Event& e);
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e);

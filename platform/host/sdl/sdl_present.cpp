@@ -21,6 +21,12 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
     Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
 }
 
+// The size of the window as the X server has it, which is what is drawn
+// into; SDL's, where the server's is not known yet.
+void SdlBackend::DrawnSize(HostWindow& w, int* width, int* height) {
+    if (!w.xid || !presenter_->Size(w.xid, width, height)) SDL_GetWindowSize(w.sdl, width, height);
+}
+
 // Shows the given rects of the layer's pixels (converted, and in
 // full-screen scaled) after the moves; no rects, or a window of another
 // size or that lost its pixels: everything.
@@ -28,7 +34,7 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
                       int moveCount) {
     if (!w.visible || w.minimized || w.showPending || (!w.xid && !w.surface)) return;
     int sw = 0, sh = 0;
-    SDL_GetWindowSize(w.sdl, &sw, &sh);
+    DrawnSize(w, &sw, &sh);
     if (sw <= 0 || sh <= 0) return;
     const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
     px::Placement at;

@@ -113,6 +113,17 @@ void SdlBackend::Show(WindowId id, bool visible) {
 void SdlBackend::Minimize(WindowId id) {
     HostWindow* w = Find(id);
     if (!w || w->minimized) return;
+    // Only a window manager iconifies a window. Without one the request
+    // would go unanswered and the window stay on the screen, while the
+    // layer dropped every frame for a restore that never comes: it is told
+    // at once that the window was not minimised.
+    if (!HasWindowManager(desktop_->Connection())) {
+        Event out;
+        out.type = Event::Type::Restored;
+        out.window = id;
+        Push(out);
+        return;
+    }
     w->minimized = true;
     SDL_MinimizeWindow(w->sdl);
 }
@@ -166,6 +177,7 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
         }
         SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
+    Settle(*w);  // the window manager's state follows in a moment
     if (!on) {
         w->coverPlaced = false;
         SDL_SetWindowBordered(w->sdl, w->decorated ? SDL_TRUE : SDL_FALSE);

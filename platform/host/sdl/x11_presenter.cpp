@@ -17,7 +17,11 @@ struct X11Presenter::Impl {
         Visual* visual = nullptr;
         int depth = 0;
         bool unobscured = false;  // no copy is safe until the server says so
+        // Unmapped or fully obscured: what the window shows is undefined
+        // once it comes out of that, until everything is drawn again.
+        bool hidden = true;
         bool lost = false;
+        int width = 0, height = 0;  // as the server last told it
     };
     std::map<Window, Win> windows;
 
@@ -45,7 +49,22 @@ struct X11Presenter::Impl {
         switch (e.type) {
         case VisibilityNotify: {
             auto it = windows.find(e.xvisibility.window);
-            if (it != windows.end()) it->second.unobscured = e.xvisibility.state == VisibilityUnobscured;
+            if (it == windows.end()) return;
+            Win& win = it->second;
+            win.unobscured = e.xvisibility.state == VisibilityUnobscured;
+            const bool hidden = e.xvisibility.state == VisibilityFullyObscured;
+            if (win.hidden && !hidden) win.lost = true;
+            win.hidden = hidden;
+            return;
+        }
+        case UnmapNotify: {
+            auto it = windows.find(e.xunmap.window);
+            if (it != windows.end()) it->second.hidden = true, it->second.unobscured = false;
+            return;
+        }
+        case ConfigureNotify: {
+            auto it = windows.find(e.xconfigure.window);
+            if (it != windows.end()) it->second.width = e.xconfigure.width, it->second.height = e.xconfigure.height;
             return;
         }
         case GraphicsExpose: {
@@ -166,7 +185,8 @@ bool X11Presenter::CanShow(unsigned long window, int* depth) {
     *depth = a.depth;
     // SDL may pick a DirectColor visual, whose colour map it keeps linear.
     const bool direct = a.visual->c_class == TrueColor || a.visual->c_class == DirectColor;
-    if (!direct || (a.depth != 16 && a.depth != 24 && a.depth != 32)) return false;
+    // Depth 15 (5-5-5 in 16 bits) takes the layer's 16-bit pixels through its masks.
+    if (!direct || (a.depth != 15 && a.depth != 16 && a.depth != 24 && a.depth != 32)) return false;
     int count = 0;
     XPixmapFormatValues* formats = XListPixmapFormats(x_->display, &count);
     bool ok = false;
@@ -186,12 +206,17 @@ void X11Presenter::Add(unsigned long window) {
     Impl::Win win;
     win.visual = a.visual;
     win.depth = a.depth;
+    win.width = a.width;
+    win.height = a.height;
     XGCValues values;
     values.graphics_exposures = True;
     values.foreground = 0;  // black, in any direct-colour visual
     win.gc = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
     // Event masks are per client: this leaves SDL's own selection alone.
-    XSelectInput(x.display, window, VisibilityChangeMask);
+    // The window's size is the server's, not SDL's: SDL does not hear of
+    // every size the window manager gives a full-screen window (one it
+    // resizes while the window is minimised, after a change of the desktop).
+    XSelectInput(x.display, window, VisibilityChangeMask | StructureNotifyMask);
     XFlush(x.display);
     x.windows[window] = win;
 }
@@ -215,6 +240,13 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
     x.ReadEvents();
     Impl::Win& win = it->second;
+    // Back from unmapped or fully obscured: the window's contents are
+    // undefined (until SDL's Expose, which may come later), so this frame
+    // draws everything, not only what changed.
+    if (win.lost) {
+        win.lost = false;
+        dirty = nullptr;
+    }
     const px::Rect windowRect{0, 0, width, height};
     const px::Rect area = px::PlaceRect({0, 0, src.width, src.height}, at, windowRect);
 
@@ -319,6 +351,15 @@ void X11Presenter::Poll(uint32_t nowMs) {
         }
     }
     x.TakeQueued();
+}
+
+bool X11Presenter::Size(unsigned long window, int* width, int* height) {
+    x_->ReadEvents();
+    auto it = x_->windows.find(window);
+    if (it == x_->windows.end() || it->second.width <= 0 || it->second.height <= 0) return false;
+    *width = it->second.width;
+    *height = it->second.height;
+    return true;
 }
 
 SpareSegment* X11Presenter::Spare() { return &x_->spare; }

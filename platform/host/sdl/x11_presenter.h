@@ -27,7 +27,7 @@ public:
     static std::unique_ptr<X11Presenter> Open();
     ~X11Presenter();
 
-    // Whether a window can show pixels (direct colour at depth 16, 24 or 32);
+    // Whether a window can show pixels (direct colour at depth 15, 16, 24 or 32);
     // its depth in *depth either way.
     bool CanShow(unsigned long window, int* depth);
 
@@ -45,9 +45,12 @@ public:
     // Takes the server's notices where that costs nothing, or where copies
     // sent a while ago still wait for their answer.
     void Poll(uint32_t nowMs);
-    // True (once) when some copy into the window could not be done: the
-    // window needs everything again.
+    // True (once) when some copy into the window could not be done, or the
+    // window came back from unmapped or fully obscured: the window needs
+    // everything again (a Present takes that on itself too).
     bool TakeLost(unsigned long window);
+    // The window's size as the server last told it; false before it is known.
+    bool Size(unsigned long window, int* width, int* height);
     // Where a segment done with elsewhere waits to hold the staging image.
     SpareSegment* Spare();
 

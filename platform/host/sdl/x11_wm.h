@@ -23,4 +23,11 @@ void SetWindowIcon(Display* display, unsigned long window, const IconImage* imag
 // full-screen starts, never a frame.
 bool HasWindowManager(Display* display);
 
+// Whether the window manager holds the window full-screen
+// (_NET_WM_STATE_FULLSCREEN in its _NET_WM_STATE): one round trip.
+bool InFullscreenState(Display* display, unsigned long window);
+// Asks the window manager to put the window into its full-screen state or
+// out of it, as EWMH has a client ask.
+void AskFullscreenState(Display* display, unsigned long window, bool on);
+
 }  // namespace host::sdl

@@ -1,0 +1,64 @@
+"""The desktop changes size under the full-screen picture (the user's display
+settings through RandR). Minimised by the window manager on 1920 x 1200, at
+scale 2, and activated again on 800 x 600: the picture is at scale 1, centred.
+A desktop too small for 640 x 480 (600 x 400) takes the full-screen display
+away: the window is minimised, and activated again on a desktop that holds
+640 x 480 again it shows the whole picture."""
+
+import xsession
+from checks import PICTURE, QUADRANTS, fail, probe_all
+
+
+def scaled_probes(size, k):
+    """Probes well inside each quadrant of the picture, full-screen at scale k on a desktop of size."""
+    ox, oy = (size[0] - 640 * k) // 2, (size[1] - 480 * k) // 2
+    probes = []
+    for row, fy in enumerate((0.25, 0.75)):
+        for col, fx in enumerate((0.25, 0.75)):
+            px = ox + (PICTURE[0] + int(PICTURE[2] * fx)) * k
+            py = oy + (PICTURE[1] + int(PICTURE[3] * fy)) * k
+            probes.append((px, py, QUADRANTS[row][col], "quadrant %d%d at scale %d" % (row, col, k)))
+    return probes
+
+
+def map_state(x, win):
+    for line in x.run(["xwininfo", "-id", str(win)]).splitlines():
+        if "Map State:" in line:
+            return line.split(":", 1)[1].strip()
+    return "?"
+
+
+def wait_map_state(x, win, want):
+    x.wait_for(lambda _: [] if map_state(x, win) == want else ["map state %s" % map_state(x, win)],
+               "the window's map state stays other than %s" % want)
+
+
+def activate(x, win):
+    x.run(["xdotool", "windowactivate", "--sync", str(win)], check=False)
+    wait_map_state(x, win, "IsViewable")
+
+
+def check(x, exe):
+    app, win = x.launch(exe)
+    x.wait_for(lambda shot: probe_all(shot, scaled_probes((1920, 1200), 2)), "full-screen at scale 2")
+
+    x.run(["xdotool", "windowminimize", "--sync", str(win)], check=False)
+    wait_map_state(x, win, "IsUnMapped")
+    x.set_desktop_size(800, 600)
+    activate(x, win)
+    x.wait_for(lambda shot: probe_all(shot, scaled_probes((800, 600), 1)),
+               "activated on 800 x 600 after the window manager's minimise")
+
+    x.set_desktop_size(600, 400)
+    wait_map_state(x, win, "IsUnMapped")
+    x.set_desktop_size(800, 600)
+    activate(x, win)
+    x.wait_for(lambda shot: probe_all(shot, scaled_probes((800, 600), 1)),
+               "activated on 800 x 600 after 600 x 400 took the full-screen display", timeout=8)
+    if app.poll() is not None:
+        fail("the program ended")
+    x.quit(app, win)
+
+
+if __name__ == "__main__":
+    xsession.main(check, width=1920, height=1200)
