@@ -149,16 +149,21 @@ void SdlBackend::DisplayChanged() {
     Event out;
     out.type = Event::Type::DisplayChanged;
     Push(out);
+    const px::Rect primary = Primary();
+    const bool moved = primary.left != primaryAt_.left || primary.top != primaryAt_.top;
+    primaryAt_ = primary;
     for (auto& [id, w] : windows_) {
         w.repaint = true;
         if (w.coverPlaced) {
             Cover(w);
-        } else if (w.fullscreen && w.xid) {
+        } else if (w.fullscreen && w.xid && moved) {
             // The window manager keeps a full-screen window on the monitor
-            // it was on: taken out and put on the new primary again.
+            // it was on (and follows that monitor's size itself): a primary
+            // that moved gets it taken out and put on it again.
             SDL_SetWindowFullscreen(w.sdl, 0);
-            SDL_SetWindowPosition(w.sdl, Primary().left, Primary().top);
+            SDL_SetWindowPosition(w.sdl, primary.left, primary.top);
             SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            Settle(w);
         }
     }
 }

@@ -68,6 +68,7 @@ class SdlBackend final : public Backend {
     px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
     px::Buffer portalView_;                          // the primary monitor's part of it
     bool grabFailed_ = false;                        // the last capture gave nothing
+    px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
     SDL_Window* probe_ = nullptr;                    // natively, SDL's first window, until a real one stands
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
@@ -84,7 +85,8 @@ public:
         : desktop_(std::move(desktop)),
           presenter_(std::move(presenter)),
           sdlDisplay_(sdlDisplay),
-          waylandSession_(waylandSession) {}
+          waylandSession_(waylandSession),
+          primaryAt_(desktop_->Primary()) {}
     SdlBackend(std::unique_ptr<WaylandPresenter> presenter, wl_display* display, SDL_Window* probe)
         : wlPresenter_(std::move(presenter)), wlDisplay_(display), waylandSession_(true), probe_(probe) {
         ReadOutputs();
