@@ -26,8 +26,8 @@ build: deps
 	@tools/build.sh $(BUILD)
 
 run:
-	@if [ -z "$$DISPLAY" ]; then \
-	  echo "zenthor needs a graphical session (X11 DISPLAY is not set). To try it without one, as the README shows:" >&2; \
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "zenthor needs a graphical session (neither X11 DISPLAY nor WAYLAND_DISPLAY is set). To try it without one, as the README shows:" >&2; \
 	  echo "  Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp & DISPLAY=:99 openbox & DISPLAY=:99 make run" >&2; \
 	  exit 1; fi
 	@$(MAKE) --no-print-directory deps

@@ -18,6 +18,7 @@ run=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
+  libxrandr-dev libglib2.0-dev libwayland-dev  # the primary monitor; the desktop portal (GDBus); wl_shm
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )
@@ -28,6 +29,11 @@ test=(
   clang-14 libclang-rt-14-dev
   xvfb openbox xdotool imagemagick x11-utils x11-apps x11-xserver-utils libxrandr2 python3
   desktop-file-utils appstream groff-base librsvg2-bin
+  # a Wayland session: the compositor, its desktop and screenshots, the
+  # session bus, PipeWire and the desktop portal with its wlroots backend
+  sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
+  xdg-desktop-portal xdg-desktop-portal-wlr
+  libwayland-bin libxkbcommon-dev  # the tests' virtual keyboard and pointer (wayland-scanner)
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)

@@ -91,7 +91,9 @@ public:
 
     // Desktop: size and depth, the depths accepted for full-screen 640 x 480,
     // and its pixels (valid until the next call, or until the layer says it
-    // is done with them: a capture may be large).
+    // is done with them: a capture may be large). The desktop is the primary
+    // monitor. A capture that gives nothing (a refused desktop portal) is a
+    // failed grab; the host says why on stderr.
     virtual Desktop GetDesktop() = 0;
     virtual bool AcceptsFullscreenDepth(int bitsPerPixel) = 0;
     virtual const px::Buffer* CaptureDesktop() = 0;
@@ -101,21 +103,26 @@ public:
     virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
     virtual void DestroyWindow(WindowId id) = 0;
     virtual void SetTitle(WindowId id, const char* title) = 0;
-    virtual void SetClientRect(WindowId id, const px::Rect& client) = 0;  // screen coordinates
+    // Screen coordinates start at the primary monitor's top-left corner. A
+    // host that has no window positions (a native Wayland window) takes the
+    // size alone and reports no Moved.
+    virtual void SetClientRect(WindowId id, const px::Rect& client) = 0;
     virtual void SetDecorated(WindowId id, bool decorated) = 0;
     virtual void Show(WindowId id, bool visible) = 0;
     virtual void Minimize(WindowId id) = 0;
     virtual void Restore(WindowId id) = 0;
     virtual void Raise(WindowId id) = 0;  // bring to front and give it the keyboard
     // The icon of the title bar and the task list, in every size it has
-    // (copied; count 0: none).
+    // (copied; count 0: none). A host whose windows carry no icon of their
+    // own (a native Wayland window) names the desktop entry instead, whose
+    // icon the desktop shows.
     virtual void SetIcon(WindowId id, const IconImage* images, int count) = 0;
     // A disabled window takes no command of the host's own: what the host
     // can keep from offering (an edge drag, maximise) it does not offer; what
     // it still reports the layer refuses.
     virtual void SetEnabled(WindowId id, bool enabled) = 0;
-    // Full-screen: the window fills the display and shows width x height pixels
-    // scaled up; off: back to a normal window at its client rect.
+    // Full-screen: the window fills the primary monitor and shows width x
+    // height pixels scaled up; off: back to a normal window at its client rect.
     virtual void SetFullscreen(WindowId id, bool on, int width, int height) = 0;
 
     // Presentation of a window's client pixels. The moves come first, in

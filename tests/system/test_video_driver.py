@@ -1,13 +1,14 @@
 """SDL_VIDEODRIVER in the environment naming a driver that cannot show our
-windows on the X display (dummy, offscreen, kmsdrm) does not stop the
-program: it opens on the X display all the same and ends as usual."""
+windows on the X display (dummy, offscreen, kmsdrm, or wayland where there is
+no Wayland display) does not stop the program: it opens on the X display all
+the same and ends as usual."""
 
 import xsession
 from checks import fail
 
 
 def check(x, exe):
-    for driver in ("dummy", "offscreen", "kmsdrm"):
+    for driver in ("dummy", "offscreen", "kmsdrm", "wayland"):
         app = x.start([exe], log="zenthor-%s.log" % driver, env=dict(x.env, SDL_VIDEODRIVER=driver))
         win = x.wait_window("Zenthor", app)
         x.focus(win)

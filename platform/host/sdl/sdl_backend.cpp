@@ -3,9 +3,15 @@
 // nothing.
 #include "sdl_backend.h"
 
+#include <unistd.h>
+#include <wayland-client.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "portal_screenshot.h"
 #include "sdl_host.h"
 #include "x11_connection.h"
 
@@ -21,25 +27,84 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay) {
 }
 
 SdlBackend::~SdlBackend() {
+    if (probe_) SDL_DestroyWindow(probe_);
     for (auto& [id, w] : windows_) {
-        presenter_->Remove(w.xid);
+        if (presenter_) presenter_->Remove(w.xid);
+        if (wlPresenter_) wlPresenter_->Remove(w.surface);
         SDL_DestroyWindow(w.sdl);
     }
     presenter_.reset();
+    wlPresenter_.reset();
     SDL_Quit();
 }
 
-Desktop SdlBackend::GetDesktop() { return desktop_->Get(); }
+Desktop SdlBackend::GetDesktop() { return desktop_ ? desktop_->Get() : nativeDesktop_; }
+
+// SDL lists the compositor's outputs in the order they came; the first is
+// the screen (Wayland names no primary output).
+bool SdlBackend::ReadOutputs() {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    const px::Rect primary{r.x, r.y, r.x + r.w, r.y + r.h};
+    const bool changed = primary.left != nativePrimary_.left || primary.top != nativePrimary_.top ||
+                         primary.right != nativePrimary_.right || primary.bottom != nativePrimary_.bottom;
+    nativePrimary_ = primary;
+    nativeDesktop_ = {r.w, r.h, 32};
+    return changed;
+}
 
 bool SdlBackend::AcceptsFullscreenDepth(int bitsPerPixel) {
     return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
 }
 
-const px::Buffer* SdlBackend::CaptureDesktop() { return desktop_->Capture(); }
+const px::Buffer* SdlBackend::CaptureDesktop() {
+    const px::Buffer* b = waylandSession_ ? CapturePortal() : desktop_->Capture();
+    grabFailed_ = !b;
+    return b;
+}
+
+bool SdlBackend::ShouldFail(Fault fault) {
+    if (fault != Fault::CreateDIBSection || !grabFailed_) return false;
+    grabFailed_ = false;
+    return true;
+}
+
+namespace {
+
+// Long enough for a desktop that asks the person the first time; a portal
+// that never answers holds the start that long, once.
+constexpr int kPortalTimeoutMs = 5000;
+
+}  // namespace
+
+// The portal's picture spans what the compositor shows (its backends differ:
+// every output, or the first); the screen is the part the primary monitor
+// covers, counted from the picture's top-left corner. A picture of exactly
+// the screen's size is taken whole.
+const px::Buffer* SdlBackend::CapturePortal() {
+    portalPicture_ = px::OwnedBuffer();
+    std::string why;
+    if (TakePortalScreenshot(kPortalTimeoutMs, &portalPicture_, &why) != PortalResult::Ok) {
+        std::fprintf(stderr, "zenthor: no snapshot of the desktop: %s\n", why.c_str());
+        return nullptr;
+    }
+    const px::Buffer& all = portalPicture_.view();
+    const Desktop d = GetDesktop();
+    px::Rect part = Primary();
+    if (all.width == d.width && all.height == d.height) part = {0, 0, d.width, d.height};
+    part = px::Intersect(part, px::Rect{0, 0, all.width, all.height});
+    if (px::Empty(part)) part = {0, 0, all.width, all.height};
+    portalView_ = px::Buffer{part.Width(), part.Height(), all.pitch, all.format, all.At(part.left, part.top)};
+    return &portalView_;
+}
 
 // The capture's shared segment, mapped already, may hold the presenter's
 // staging image next.
-void SdlBackend::ReleaseDesktop() { desktop_->Release(presenter_->Spare()); }
+void SdlBackend::ReleaseDesktop() {
+    portalPicture_ = px::OwnedBuffer();
+    portalView_ = px::Buffer();
+    if (desktop_) desktop_->Release(presenter_->Spare());
+}
 
 uint32_t SdlBackend::NowMs() {
     return static_cast<uint32_t>(
@@ -71,7 +136,73 @@ bool CanShowPixels(X11Presenter& presenter, int depth, Display* connection, Disp
 
 }  // namespace
 
+namespace {
+
+void CommonHints() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Native Wayland windows: SDL's Wayland driver keeps them and their events,
+// the wl_shm presenter draws into their surfaces. The compositor knows the
+// desktop entry's icon by the app id, which SDL takes from
+// SDL_VIDEO_WAYLAND_WMCLASS.
+std::unique_ptr<host::Backend> CreateWaylandBackend() {
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zenthor", 0);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
+    CommonHints();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "zenthor: cannot open the Wayland display (WAYLAND_DISPLAY=%s): %s\n",
+                     name ? name : "unset", SDL_GetError());
+        return nullptr;
+    }
+    SDL_StopTextInput();
+    // SDL names its connection only through a window's. SDL's Wayland
+    // windows all load EGL, which goes with the last of them: the probe
+    // stays until the first real window stands, or EGL is loaded twice.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    wl_display* display = nullptr;
+    if (probe && SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
+        display = info.info.wl.display;
+    std::unique_ptr<WaylandPresenter> presenter = display ? WaylandPresenter::Open(display) : nullptr;
+    if (!presenter) {
+        std::fprintf(stderr, "zenthor: cannot show pictures on this Wayland display: %s\n",
+                     display ? "the compositor offers no XRGB8888 shared-memory buffers" : "not a Wayland window");
+        if (probe) SDL_DestroyWindow(probe);
+        SDL_Quit();
+        return nullptr;
+    }
+    auto backend = std::make_unique<SdlBackend>(std::move(presenter), display, probe);
+    if (backend->GetDesktop().width <= 0) {
+        std::fprintf(stderr, "zenthor: cannot show pictures on this Wayland display: it has no output\n");
+        return nullptr;
+    }
+    return backend;
+}
+
+}  // namespace
+
+// Which windows: X ones where there is an X display (Xwayland's too, as on
+// every Wayland desktop), native Wayland ones where there is none or where
+// the user asked SDL for Wayland. Any other SDL_VIDEODRIVER is overridden:
+// the presenters need X or Wayland windows.
 std::unique_ptr<host::Backend> CreateBackend() {
+    const bool wayland = Set("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (wayland && (!Set("DISPLAY") || (driver && std::strcmp(driver, "wayland") == 0))) return CreateWaylandBackend();
+
     // Before the first connection: a server that dies while we start must
     // not reach Xlib's own handler (its lines, then the exit handlers).
     EndProcessOnLostConnection();
@@ -85,15 +216,8 @@ std::unique_ptr<host::Backend> CreateBackend() {
     // The desktop is X's, so the windows are too; SDL keeps them and their
     // events, we draw into them (shared memory images and copies within the
     // window are far cheaper than a renderer on a software X server).
-    // Over SDL_VIDEODRIVER too: no other driver shows our windows on this
-    // X display (a hint of normal priority yields to the variable).
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    CommonHints();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         // A server that died meanwhile is said as such, once: the round
         // trip ends the process through the handler above.
@@ -116,7 +240,8 @@ std::unique_ptr<host::Backend> CreateBackend() {
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlBackend>(std::move(desktop), std::move(presenter), sdlDisplay);
+    const bool xwayland = wayland && desktop->IsXwayland();
+    return std::make_unique<SdlBackend>(std::move(desktop), std::move(presenter), sdlDisplay, xwayland);
 }
 
 }  // namespace host::sdl

@@ -4,6 +4,8 @@
 // Exposed that asks the layer for everything again. Text input, the wheel,
 // the middle button and touch are not translated.
 #include <poll.h>
+#include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 
@@ -51,6 +53,12 @@ bool SdlBackend::PollEvent(Event* event) {
 // Takes every notice SDL and the X server have, so that a window that
 // lost its pixels is known before the next Present.
 void SdlBackend::Pump() {
+    for (auto& [id, w] : windows_) {
+        if (!w.showPending) continue;
+        w.showPending = false;
+        SDL_ShowWindow(w.sdl);
+        w.repaint = true;
+    }
     const uint32_t now = NowMs();
     const bool waiting = !NothingWaiting();
     const uint32_t every = now - lastNews_ < kLivelyForMs ? kPumpLivelyEveryMs : kPumpIdleEveryMs;
@@ -62,22 +70,44 @@ void SdlBackend::Pump() {
             Translate(e);
             news = true;
         }
-        if (desktop_->PollChanged()) {
+        if (desktop_ && desktop_->PollChanged()) {
             DisplayChanged();
             news = true;
         }
         if (news) lastNews_ = now;
     }
-    presenter_->Poll(now);
-    for (auto& [id, w] : windows_) {
-        if (presenter_->TakeLost(w.xid)) w.repaint = true;
-        if (w.checkFullscreenState && !Settling(w)) CheckFullscreenState(w, id);
+    if (presenter_) {
+        presenter_->Poll(now);
+        for (auto& [id, w] : windows_) {
+            if (presenter_->TakeLost(w.xid)) w.repaint = true;
+            if (w.checkFullscreenState && !Settling(w)) CheckFullscreenState(w, id);
+        }
     }
+    if (wlPresenter_ && (!wlPresenter_->Poll() || wl_display_get_error(wlDisplay_) != 0)) LostCompositor();
     AskForRepaints();
 }
 
+// As for a lost X server: one line and the end, at once. SDL would go on
+// pumping a dead connection, and the exit handlers would talk to it.
+void SdlBackend::LostCompositor() {
+    static const char kLine[] = "zenthor: the connection to the Wayland compositor was lost\n";
+    ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)n;
+    _exit(1);
+}
+
 bool SdlBackend::NothingWaiting() {
-    if (!sdlDisplay_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+    if (wlDisplay_) {
+        // Nothing read and waiting in SDL's queue, nothing sent unread.
+        if (wl_display_prepare_read(wlDisplay_) != 0) return false;
+        wl_display_flush(wlDisplay_);
+        pollfd fd{wl_display_get_fd(wlDisplay_), POLLIN, 0};
+        const bool quiet = poll(&fd, 1, 0) == 0;
+        wl_display_cancel_read(wlDisplay_);
+        return quiet;
+    }
+    if (!sdlDisplay_) return false;
     if (XEventsQueued(sdlDisplay_, QueuedAlready) > 0 || desktop_->HasQueued()) return false;
     pollfd fds[2] = {{ConnectionNumber(sdlDisplay_), POLLIN, 0}, {desktop_->ConnectionFd(), POLLIN, 0}};
     return poll(fds, 2, 0) == 0;
@@ -86,7 +116,7 @@ bool SdlBackend::NothingWaiting() {
 // A window that needs everything drawn again asks the layer for it once.
 void SdlBackend::AskForRepaints() {
     for (auto& [id, w] : windows_) {
-        if (!w.repaint || w.exposeSent || !w.visible || w.minimized) continue;
+        if (!w.repaint || w.exposeSent || !w.visible || w.minimized || w.showPending) continue;
         Event out;
         out.type = Event::Type::Exposed;
         out.window = id;
@@ -114,12 +144,22 @@ void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
 }
 
 void SdlBackend::DisplayChanged() {
+    // Natively only a change of the first output is one of the screen.
+    if (wlDisplay_ && !ReadOutputs()) return;
     Event out;
     out.type = Event::Type::DisplayChanged;
     Push(out);
     for (auto& [id, w] : windows_) {
         w.repaint = true;
-        if (w.coverPlaced) Cover(w);
+        if (w.coverPlaced) {
+            Cover(w);
+        } else if (w.fullscreen && w.xid) {
+            // The window manager keeps a full-screen window on the monitor
+            // it was on: taken out and put on the new primary again.
+            SDL_SetWindowFullscreen(w.sdl, 0);
+            SDL_SetWindowPosition(w.sdl, Primary().left, Primary().top);
+            SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     }
 }
 
@@ -227,8 +267,11 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
         // Judged by where the window is now: notices of the window
         // manager's placement on the way to the layer's are stale.
+        if (!w.xid) return;  // a native Wayland window has no position to tell
         int x = 0, y = 0;
         SDL_GetWindowPosition(w.sdl, &x, &y);
+        x -= Primary().left;
+        y -= Primary().top;
         if (x == w.client.left && y == w.client.top) return;
         if (Settling(w)) {
             Place(w);
@@ -253,8 +296,12 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
             Place(w);
             return;
         }
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(w.sdl, &x, &y);
+        int x = w.client.left, y = w.client.top;
+        if (w.xid) {
+            SDL_GetWindowPosition(w.sdl, &x, &y);
+            x -= Primary().left;
+            y -= Primary().top;
+        }
         // The user drags an edge: the layer answers with the rect it keeps.
         out.type = Event::Type::ResizeDrag;
         out.rect = {x, y, x + e.data1, y + e.data2};

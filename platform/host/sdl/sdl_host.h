@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../host.h"
+#include "wayland_presenter.h"
 #include "x11_desktop.h"
 #include "x11_presenter.h"
 
@@ -40,6 +41,8 @@ struct HostWindow {
     bool checkFullscreenState = false;    // resized: the window manager's full-screen state may differ
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                // the X window we draw into
+    wl_surface* surface = nullptr;        // or the Wayland surface, in a native Wayland window
+    bool showPending = false;             // natively: shown by the layer, mapped at the next pump
     int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
 };
 
@@ -48,10 +51,24 @@ struct HostWindow {
 // connection. 0 for a window that is not an X one.
 unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr);
 
+// The two kinds of session: X windows drawn by the X presenter (on an X
+// server, or on Xwayland), or native Wayland windows drawn by the wl_shm
+// presenter. The desktop is the X server's, or (native) the compositor's
+// first output as SDL lists it. In a Wayland session, either way, the
+// desktop's pixels come from the desktop portal: Xwayland's root is black.
 class SdlBackend final : public Backend {
-    std::unique_ptr<X11Desktop> desktop_;
-    std::unique_ptr<X11Presenter> presenter_;
-    Display* sdlDisplay_;  // SDL's own connection
+    std::unique_ptr<X11Desktop> desktop_;            // null in a native Wayland window's session
+    std::unique_ptr<X11Presenter> presenter_;        // X windows
+    std::unique_ptr<WaylandPresenter> wlPresenter_;  // or native Wayland ones
+    Display* sdlDisplay_ = nullptr;                  // SDL's own X connection
+    wl_display* wlDisplay_ = nullptr;                // or its Wayland one
+    bool waylandSession_ = false;                    // the desktop's pixels come from the portal
+    Desktop nativeDesktop_;                          // the first output, in a native session
+    px::Rect nativePrimary_;                         // where it lies in the compositor's space
+    px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
+    px::Buffer portalView_;                          // the primary monitor's part of it
+    bool grabFailed_ = false;                        // the last capture gave nothing
+    SDL_Window* probe_ = nullptr;                    // natively, SDL's first window, until a real one stands
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;
@@ -62,14 +79,25 @@ class SdlBackend final : public Backend {
 
 public:
     // Construction, the desktop and the clock (sdl_backend.cpp).
-    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay)
-        : desktop_(std::move(desktop)), presenter_(std::move(presenter)), sdlDisplay_(sdlDisplay) {}
+    SdlBackend(std::unique_ptr<X11Desktop> desktop, std::unique_ptr<X11Presenter> presenter, Display* sdlDisplay,
+               bool waylandSession)
+        : desktop_(std::move(desktop)),
+          presenter_(std::move(presenter)),
+          sdlDisplay_(sdlDisplay),
+          waylandSession_(waylandSession) {}
+    SdlBackend(std::unique_ptr<WaylandPresenter> presenter, wl_display* display, SDL_Window* probe)
+        : wlPresenter_(std::move(presenter)), wlDisplay_(display), waylandSession_(true), probe_(probe) {
+        ReadOutputs();
+    }
     ~SdlBackend() override;
     Desktop GetDesktop() override;
     bool AcceptsFullscreenDepth(int bitsPerPixel) override;
     const px::Buffer* CaptureDesktop() override;
     void ReleaseDesktop() override;
     uint32_t NowMs() override;
+    // A capture that gave nothing makes the snapshot's bitmap fail once:
+    // the program's answer to a failed grab is message 12, given there.
+    bool ShouldFail(Fault fault) override;
 
     // The windows' own operations (sdl_window.cpp).
     WindowId CreateWindow(const WindowDesc& desc) override;
@@ -93,6 +121,13 @@ public:
     bool PollEvent(Event* event) override;
 
 private:
+    // The desktop's pixels through the portal, cut to the primary monitor
+    // (sdl_backend.cpp); the first output as SDL has it, true when it changed.
+    const px::Buffer* CapturePortal();
+    bool ReadOutputs();
+    // Where desktop coordinates start, in the X root's (0, 0 natively).
+    px::Rect Primary() const { return desktop_ ? desktop_->Primary() : nativePrimary_; }
+
     // Lookup of a window by our id and by SDL's.
     HostWindow* Find(WindowId id) {
         auto it = windows_.find(id);
@@ -125,6 +160,7 @@ private:
     void Push(Event e) { queue_.push_back(e); }
     void DisplayChanged();
     void CheckFullscreenState(HostWindow& w, WindowId id);
+    [[noreturn]] static void LostCompositor();
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp);
     void Translate(const SDL_Event& e);
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e);

@@ -1,5 +1,6 @@
 // Presentation: straight from the layer's pixels into the window through
-// the X presenter, with no copy of our own. What a repaint needs the layer
+// the X presenter (or, in a native Wayland window, the wl_shm presenter's
+// buffers), with no copy of our own. What a repaint needs the layer
 // sends again (Exposed, asked for by the event pump). A hidden or
 // minimised window is not drawn at all, and nothing waits for the screen's
 // refresh.
@@ -31,7 +32,7 @@ void SdlBackend::DrawnSize(HostWindow& w, int* width, int* height) {
 // size or that lost its pixels: everything.
 void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
                       int moveCount) {
-    if (!w.visible || w.minimized || !w.xid) return;
+    if (!w.visible || w.minimized || w.showPending || (!w.xid && !w.surface)) return;
     int sw = 0, sh = 0;
     DrawnSize(w, &sw, &sh);
     if (sw <= 0 || sh <= 0) return;
@@ -40,7 +41,8 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
     if (w.fullscreen)
         at = px::Fit(w.imageWidth > 0 ? w.imageWidth : src.width, w.imageHeight > 0 ? w.imageHeight : src.height, sw,
                      sh);
-    presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    if (w.surface) wlPresenter_->Present(w.surface, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    else presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
     w.drawnWidth = sw;
     w.drawnHeight = sh;
     w.repaint = false;

@@ -1,8 +1,11 @@
 // The windows' own operations: create, show, hide, minimise, place, frame,
 // enable, icon and full-screen. What the layer does here is never reported
 // back as an event; what the window manager does for a moment afterwards is
-// undone (Settle). Not covered: several displays (full-screen covers the
-// whole X screen), and a window manager that ignores the requests.
+// undone (Settle). The layer's screen coordinates start at the primary
+// monitor's top-left corner; full-screen covers that monitor alone. A native
+// Wayland window has no position the compositor would tell or take: it is
+// only sized, and full-screen is the compositor's on the window's output.
+// Not covered: a window manager that ignores the requests.
 #include <algorithm>
 
 #include "sdl_host.h"
@@ -12,18 +15,31 @@ namespace host::sdl {
 
 WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
-    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.client.left, desc.client.top,
-                                       std::max(1, desc.client.Width()), std::max(1, desc.client.Height()), flags);
+    const px::Rect primary = Primary();
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", primary.left + desc.client.left,
+                                       primary.top + desc.client.top, std::max(1, desc.client.Width()),
+                                       std::max(1, desc.client.Height()), flags);
     if (!sdl) return 0;
     WindowId id = nextId_++;
     HostWindow& w = windows_[id];
     w.sdl = sdl;
     w.client = desc.client;
     w.decorated = desc.decorated;
-    w.xid = XWindowOf(sdl);
-    // Still unmapped: the presenter hears of every change of its visibility.
-    if (w.xid) presenter_->Add(w.xid);
+    if (wlPresenter_) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_WAYLAND) w.surface = info.info.wl.surface;
+        if (w.surface) wlPresenter_->Add(w.surface);
+    } else {
+        w.xid = XWindowOf(sdl);
+        // Still unmapped: the presenter hears of every change of its visibility.
+        if (w.xid) presenter_->Add(w.xid);
+    }
     bySdlId_[SDL_GetWindowID(sdl)] = id;
+    if (probe_) {
+        SDL_DestroyWindow(probe_);
+        probe_ = nullptr;
+    }
     if (desc.visible) Show(id, true);
     return id;
 }
@@ -32,7 +48,8 @@ void SdlBackend::DestroyWindow(WindowId id) {
     HostWindow* w = Find(id);
     if (!w) return;
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
-    presenter_->Remove(w->xid);
+    if (presenter_) presenter_->Remove(w->xid);
+    if (wlPresenter_) wlPresenter_->Remove(w->surface);
     SDL_DestroyWindow(w->sdl);
     windows_.erase(id);
 }
@@ -63,12 +80,20 @@ void SdlBackend::Show(WindowId id, bool visible) {
     HostWindow* w = Find(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible && w->surface) {
+        // Mapped at the next pump, once the layer is done with the window
+        // for now: sway 1.7 answers a full-screen request that overtakes
+        // its first configure only after a 200 ms timeout.
+        w->showPending = true;
+        w->repaint = true;
+        return;
+    }
     if (visible) {
         SDL_ShowWindow(w->sdl);
         if (!w->fullscreen) {
             // The window manager places the frame where the client was
             // asked for; once its frame is known SDL can place the client.
-            for (int i = 0; w->decorated && i < 40 && !FrameKnown(*w); ++i) {
+            for (int i = 0; w->decorated && w->xid && i < 40 && !FrameKnown(*w); ++i) {
                 SDL_PumpEvents();
                 SDL_Delay(5);
             }
@@ -78,6 +103,8 @@ void SdlBackend::Show(WindowId id, bool visible) {
             TakeKeyboard(*w);
         }
         w->repaint = true;
+    } else if (w->showPending) {
+        w->showPending = false;
     } else {
         SDL_HideWindow(w->sdl);
     }
@@ -136,13 +163,18 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
     w->imageHeight = height;
     if (w->fullscreen == on) return;
     w->fullscreen = on;
-    // Never the display's own mode: a borderless window over the whole
-    // desktop. The window manager makes it so; on a bare X server
+    // Never the display's own mode: a borderless window over the primary
+    // monitor. The window manager makes it so, on the monitor the window
+    // stands on, which is made the primary first; on a bare X server
     // nobody would, so the window is put there by hand.
-    if (on && !HasWindowManager(desktop_->Connection())) {
+    if (on && desktop_ && !HasWindowManager(desktop_->Connection())) {
         w->coverPlaced = true;
         Cover(*w);
     } else if (!w->coverPlaced) {
+        if (on && desktop_) {
+            const px::Rect primary = Primary();
+            SDL_SetWindowPosition(w->sdl, primary.left, primary.top);
+        }
         SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     Settle(*w);  // the window manager's state follows in a moment
@@ -167,14 +199,14 @@ bool SdlBackend::FrameKnown(HostWindow& w) {
     return SDL_GetWindowBordersSize(w.sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
 }
 
-// Full-screen without a window manager: borderless over the whole
-// desktop, and the keyboard taken, since nobody else hands it over.
+// Full-screen without a window manager: borderless over the primary
+// monitor, and the keyboard taken, since nobody else hands it over.
 void SdlBackend::Cover(HostWindow& w) {
-    const Desktop d = desktop_->Get();
+    const px::Rect primary = Primary();
     SDL_SetWindowBordered(w.sdl, SDL_FALSE);
     SDL_SetWindowResizable(w.sdl, SDL_FALSE);
-    SDL_SetWindowPosition(w.sdl, 0, 0);
-    SDL_SetWindowSize(w.sdl, d.width, d.height);
+    SDL_SetWindowPosition(w.sdl, primary.left, primary.top);
+    SDL_SetWindowSize(w.sdl, primary.Width(), primary.Height());
     w.repaint = true;
     if (w.visible) TakeKeyboard(w);
 }
@@ -194,7 +226,7 @@ void SdlBackend::Place(HostWindow& w) {
         SDL_SetWindowSize(w.sdl, cw, ch);
         w.repaint = true;
     }
-    SDL_SetWindowPosition(w.sdl, w.client.left, w.client.top);
+    if (w.xid) SDL_SetWindowPosition(w.sdl, Primary().left + w.client.left, Primary().top + w.client.top);
 }
 
 }  // namespace host::sdl

@@ -1,5 +1,10 @@
 #include "x11_desktop.h"
 
+#include <X11/extensions/Xrandr.h>
+
+#include <cstring>
+
+#include "x11_monitors.h"
 #include "x11_shm.h"
 
 namespace host::sdl {
@@ -45,16 +50,34 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
     x.depth = DefaultDepth(display, DefaultScreen(display));
     x.shmAvailable = XShmQueryExtension(display);
     XSelectInput(display, x.root, StructureNotifyMask);
-    XWindowAttributes a;
-    XGetWindowAttributes(display, x.root, &a);
-    // Windows speaks of 32 bits per pixel where X has a depth of 24.
-    d->desktop_ = {a.width, a.height, x.depth <= 16 ? 16 : 32};
-    if (x.shmAvailable)
-        x.spare.Start(SharedImageBytes(display, x.visual, x.depth, a.width, a.height), a.width, a.height);
+    SelectMonitorNotices(display);
+    // The screen is the primary monitor; windows speak of 32 bits per pixel
+    // where X has a depth of 24.
+    d->primary_ = PrimaryMonitor(display);
+    d->desktop_ = {d->primary_.Width(), d->primary_.Height(), x.depth <= 16 ? 16 : 32};
+    const int w = d->desktop_.width, h = d->desktop_.height;
+    if (x.shmAvailable) x.spare.Start(SharedImageBytes(display, x.visual, x.depth, w, h), w, h);
     return d;
 }
 
 int X11Desktop::Depth() const { return x_->depth; }
+
+// Xwayland from 23.1 has an extension of its own; before it, only the names
+// of its RandR outputs (XWAYLAND0, ...) tell.
+bool X11Desktop::IsXwayland() const {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(x_->display, "XWAYLAND", &opcode, &event, &error)) return true;
+    if (!XRRQueryExtension(x_->display, &event, &error)) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x_->display, x_->root);
+    bool xwayland = false;
+    for (int i = 0; res && i < res->noutput && !xwayland; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(x_->display, res, res->outputs[i]);
+        xwayland = output && std::strncmp(output->name, "XWAYLAND", 8) == 0;
+        if (output) XRRFreeOutputInfo(output);
+    }
+    if (res) XRRFreeScreenResources(res);
+    return xwayland;
+}
 
 X11Desktop::~X11Desktop() {
     if (x_) Release();
@@ -82,11 +105,13 @@ const px::Buffer* X11Desktop::Capture() {
     XImage* image = nullptr;
     if (x.shmAvailable) {
         if (!AttachShm()) x.shmAvailable = false;
-        if (x.shmImage && XShmGetImage(x.display, x.root, x.shmImage, 0, 0, AllPlanes)) image = x.shmImage;
+        if (x.shmImage && XShmGetImage(x.display, x.root, x.shmImage, primary_.left, primary_.top, AllPlanes))
+            image = x.shmImage;
     }
     if (!image) {
         ReleaseShm();
-        image = x.ownedImage = XGetImage(x.display, x.root, 0, 0, desktop_.width, desktop_.height, AllPlanes, ZPixmap);
+        image = x.ownedImage = XGetImage(x.display, x.root, primary_.left, primary_.top, desktop_.width,
+                                         desktop_.height, AllPlanes, ZPixmap);
     }
     if (!image) return nullptr;
 
@@ -138,13 +163,26 @@ void X11Desktop::Release(SpareSegment* keep) {
 bool X11Desktop::PollChanged() {
     Impl& x = *x_;
     bool changed = false;
+    bool monitors = false;
     while (XPending(x.display)) {
         XEvent e;
         XNextEvent(x.display, &e);
-        if (e.type == ConfigureNotify && e.xconfigure.window == x.root &&
-            (e.xconfigure.width != desktop_.width || e.xconfigure.height != desktop_.height)) {
-            desktop_.width = e.xconfigure.width;
-            desktop_.height = e.xconfigure.height;
+        if (e.type == ConfigureNotify && e.xconfigure.window == x.root) {
+            XRRUpdateConfiguration(&e);
+            monitors = true;
+        } else if (IsMonitorNotice(x.display, e)) {
+            monitors = true;
+        }
+    }
+    // A root of another size, or a primary monitor moved, resized or gone:
+    // the screen changed. The monitors are asked once for all the notices.
+    if (monitors) {
+        const px::Rect primary = PrimaryMonitor(x.display);
+        if (primary.left != primary_.left || primary.top != primary_.top || primary.right != primary_.right ||
+            primary.bottom != primary_.bottom) {
+            primary_ = primary;
+            desktop_.width = primary.Width();
+            desktop_.height = primary.Height();
             changed = true;
         }
     }

@@ -1,8 +1,10 @@
 // The desktop as the X server has it: the root window's size, depth and
 // pixels. Reads through MIT-SHM when the server offers it (a 3840 x 2160 root
 // in a few milliseconds), else through XGetImage. Only the default screen's
-// root, as one picture (monitors are not told apart); of its changes only a
-// new size is noticed. What concerns the window manager is in x11_wm.h.
+// root, and of it the primary monitor (x11_monitors.h): that is the screen,
+// its size is the desktop's and its top-left corner the origin of desktop
+// coordinates. A new root size and a primary monitor moved, resized or gone
+// are noticed. What concerns the window manager is in x11_wm.h.
 #pragma once
 
 #ifndef ZENTHOR_USES_HOST_SDL
@@ -26,15 +28,20 @@ public:
     ~X11Desktop();
 
     Desktop Get() const { return desktop_; }
+    // Whether the server is Xwayland, whose root shows nothing of the desktop.
+    bool IsXwayland() const;
+    // The primary monitor in root coordinates.
+    px::Rect Primary() const { return primary_; }
     int Depth() const;  // the X server's own depth of the root window
-    // The root's pixels: BGRX32, or RGB565 on a 16-bit display; in the
+    // The primary monitor's pixels: BGRX32, or RGB565 on a 16-bit display; in the
     // captured image itself where its layout is the layer's. Valid until
     // Release or the next Capture.
     const px::Buffer* Capture();
     // Gives the capture's memory back (the shared segment, the image); a
     // shared segment goes to keep, if given, for another image.
     void Release(SpareSegment* keep = nullptr);
-    // Takes the server's notices; true when the root's size changed since the last call.
+    // Takes the server's notices; true when the primary monitor's place or
+    // size changed since the last call.
     bool PollChanged();
     // The connection's socket, and whether notices already wait in its queue.
     int ConnectionFd() const;
@@ -51,6 +58,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> x_;
     Desktop desktop_;
+    px::Rect primary_;
     px::OwnedBuffer pixels_;  // a converted capture, for visuals of another layout
     px::Buffer view_;         // what Capture returned
 };

@@ -1,0 +1,56 @@
+// Puts the layer's pixels into Wayland surfaces through shared-memory
+// buffers of our own (wl_shm), where SDL's window is a native Wayland one.
+// Each surface has two buffers (a third only while the compositor holds
+// both); a buffer is written again only once the compositor released it,
+// and then only where it is behind: the rects changed since it was last
+// shown. The compositor hears of the changed rects alone (damage_buffer),
+// and a new frame waits for the last one's frame callback, so a surface
+// that is not shown costs nothing. The objects live on an event queue of
+// their own on SDL's connection: SDL's dispatch never sees them.
+#pragma once
+
+#ifndef ZENTHOR_USES_HOST_SDL
+#error "host/sdl/ is not among the rooms this code may use (platform/README.md)"
+#endif
+
+#include <cstdint>
+#include <memory>
+
+#include "../../px/blit.h"
+
+struct wl_display;
+struct wl_surface;
+
+namespace host::sdl {
+
+class WaylandPresenter {
+public:
+    // Null when the compositor offers no wl_shm (or no XRGB8888 in it).
+    static std::unique_ptr<WaylandPresenter> Open(wl_display* display);
+    ~WaylandPresenter();
+
+    // Starts and ends presenting into a surface (before it is destroyed).
+    void Add(wl_surface* surface);
+    void Remove(wl_surface* surface);
+
+    // One frame into a surface of width x height: the dirty rects of src
+    // (the moves' destinations among them), placed by at. Null dirty:
+    // everything, with black around the image. src must stay valid until
+    // the next Present into the surface: a frame the compositor is not
+    // ready for is drawn from it when it is.
+    void Present(wl_surface* surface, int width, int height, const px::Placement& at, const px::Buffer& src,
+                 const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount);
+
+    // Takes the compositor's answers (released buffers, frame callbacks)
+    // without waiting and draws what waited for them. False once the
+    // connection is lost.
+    bool Poll();
+
+    struct Impl;  // opaque; public only for the listeners of the protocol's events
+
+private:
+    WaylandPresenter() = default;
+    std::unique_ptr<Impl> w_;
+};
+
+}  // namespace host::sdl

@@ -1,0 +1,390 @@
+"""A private Wayland session for one test: sway on its headless backend
+(software rendering, Xwayland on), a desktop of four known colours (swaybg),
+a private D-Bus session bus, PipeWire, and the desktop portal with its wlroots
+backend, which serves screenshots. grim takes the compositor's own
+screenshots.
+
+sway will not run as root: when the tests run as root, the whole session
+(and every program a test starts in it) runs as the unprivileged user
+nobody, in a temporary folder of its own that holds copies of what it
+needs. Everything started here runs in its own process group and is killed
+when the session ends.
+
+    def check(s, exe):
+        app = s.start([exe])
+        ...
+
+    if __name__ == "__main__":
+        wlsession.main(check)
+"""
+
+import json
+import os
+import pwd
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "system"))
+import xsession  # noqa: E402  (the image type, the tool table, and ../lib on the path)
+from checks import QUADRANTS, TestFailure, fail  # noqa: E402,F401
+from xsession import Image  # noqa: E402
+
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_WLR = "/usr/libexec/xdg-desktop-portal-wlr"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def quadrant_png(width, height):
+    """The desktop picture as a PNG (what swaybg reads), written by hand."""
+    rows = []
+    for half, count in ((QUADRANTS[0], height // 2), (QUADRANTS[1], height - height // 2)):
+        row = b"\0" + bytes(half[0]) * (width // 2) + bytes(half[1]) * (width - width // 2)
+        rows.append(row * count)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 6))
+            + chunk(b"IEND", b""))
+
+
+class WaylandSession:
+    def __init__(self, width=1280, height=1024, portal=True, xwayland=True):
+        self.width, self.height = width, height
+        self.portal, self.xwayland = portal, xwayland
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="zenthor-wayland-")
+        os.chmod(self.tmp, 0o755)
+        self.user = None
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            self.user = (nobody.pw_uid, nobody.pw_gid)
+        self.runtime = os.path.join(self.tmp, "run")
+        self.home = os.path.join(self.tmp, "home")
+        self.display = None  # Xwayland's
+        self.wayland = None
+        self.env = None
+
+    # ---- lifetime
+
+    def __enter__(self):
+        try:
+            self._check_tools()
+            for d, mode in ((self.runtime, 0o700), (self.home, 0o755)):
+                os.mkdir(d)
+                os.chmod(d, mode)
+                self._own(d)
+            self._start_compositor()
+            self._start_bus()
+            if self.portal:
+                self._start_portal()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for p in reversed(self.procs):
+            xsession.XSession._kill(p)
+        self.procs = []
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _check_tools(self):
+        for tool in ("sway", "swaymsg", "swaybg", "Xwayland", "grim", "dbus-daemon", "pipewire", "gdbus"):
+            if not shutil.which(tool):
+                fail("the Wayland tests need %s on PATH, from the Debian package %s (tools/install-deps.sh test)"
+                     % (tool, xsession.package_of(tool)))
+        for path in (PORTAL, PORTAL_WLR):
+            if not os.path.exists(path):
+                fail("the Wayland tests need %s, from the Debian package %s (tools/install-deps.sh test)"
+                     % (path, os.path.basename(path)))
+
+    def _own(self, path):
+        if self.user:
+            os.chown(path, *self.user)
+
+    def copy_in(self, path):
+        """A copy of a file the session's user can read and run (the build
+        tree may lie where nobody cannot reach)."""
+        dest = os.path.join(self.tmp, os.path.basename(path))
+        shutil.copy2(path, dest)
+        os.chmod(dest, 0o755)
+        return dest
+
+    def _write(self, name, data):
+        path = os.path.join(self.tmp, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, 0o644)
+        return path
+
+    def _wait(self, what, ready, timeout=10, proc=None):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if ready():
+                return
+            if proc is not None and proc.poll() is not None:
+                fail("%s ended (exit code %d) before it was ready:\n%s"
+                     % (what, proc.returncode, self.output_of(proc)[-1500:]))
+            time.sleep(0.02)
+        fail("%s was not ready within %d s" % (what, timeout))
+
+    def _start_compositor(self):
+        desktop = self._write("desktop.png", quadrant_png(self.width, self.height))
+        display_file = os.path.join(self.runtime, "x-display")
+        config = [
+            "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
+            "default_border none",
+            "focus_follows_mouse no",
+            # The tests' own windows float where they are put.
+            'for_window [title="^zenthor-(test|present)"] floating enable',
+            "xwayland %s" % ("force" if self.xwayland else "disable"),
+            # Xwayland's display number, which only sway's children learn.
+            "exec sh -c 'echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'" % ((display_file,) * 3),
+        ]
+        self._write("sway.conf", ("\n".join(config) + "\n").encode())
+        base = {
+            "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
+            "LANG": "C.UTF-8", "XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland",
+        }
+        compositor_env = dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                              WLR_HEADLESS_OUTPUTS="1")
+        self.compositor = self.start(["sway", "-c", os.path.join(self.tmp, "sway.conf")], log="sway.log",
+                                     env=compositor_env)
+        sockets = lambda: [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+        self._wait("sway", lambda: sockets(), proc=self.compositor)
+        self.wayland = sockets()[0]
+        if self.xwayland:
+            self._wait("Xwayland", lambda: os.path.exists(display_file), proc=self.compositor)
+            with open(display_file) as f:
+                self.display = f.read().strip()
+        self.env = dict(base, WAYLAND_DISPLAY=self.wayland)
+        ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        if ipc:
+            self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
+        if self.display:
+            self.env["DISPLAY"] = self.display
+        # The desktop is there once the compositor's own screenshot shows it.
+        deadline = time.time() + 10
+        while True:
+            shot = self.screenshot()
+            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in self.quadrant_centres()):
+                return
+            if time.time() > deadline:
+                fail("the desktop picture did not appear (swaybg)")
+            time.sleep(0.05)
+
+    def _start_bus(self):
+        bus = os.path.join(self.runtime, "bus")
+        config = self._write("bus.conf", (BUS_CONFIG % bus).encode())
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        p = self.start(["dbus-daemon", "--nofork", "--config-file=" + config], log="dbus.log")
+        self._wait("the session bus", lambda: os.path.exists(bus), proc=p)
+
+    def has_name(self, name):
+        r = self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                      "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name], check=False)
+        return "true" in r
+
+    def _start_portal(self):
+        # PipeWire first: the wlroots backend gives up its screen casts (and
+        # with them its start) when PipeWire is not there yet.
+        p = self.start(["pipewire"], log="pipewire.log")
+        self._wait("PipeWire", lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), proc=p)
+        p = self.start([PORTAL_WLR], log="portal-wlr.log")
+        self._wait("the portal's wlroots backend", lambda: self.has_name("org.freedesktop.impl.portal.desktop.wlr"),
+                   proc=p)
+        p = self.start([PORTAL], log="portal.log")
+        self._wait("the desktop portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=p)
+
+    def quadrant_centres(self):
+        w, h = self.width, self.height
+        return [(w // 4, h // 4), (3 * w // 4, h // 4), (w // 4, 3 * h // 4), (3 * w // 4, 3 * h // 4)]
+
+    def desktop_colour(self, x, y):
+        return QUADRANTS[0 if y < self.height // 2 else 1][0 if x < self.width // 2 else 1]
+
+    # ---- processes
+
+    def _as_user(self):
+        kw = {}
+        if self.user:
+            kw = {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+        return kw
+
+    def start(self, cmd, log=None, env=None):
+        name = log or os.path.basename(cmd[0]) + ".log"
+        out = open(os.path.join(self.tmp, name), "wb")
+        p = subprocess.Popen(cmd, env=env or self.env, stdout=out, stderr=out, stdin=subprocess.DEVNULL,
+                             start_new_session=True, cwd=self.tmp, **self._as_user())
+        p.log_path = out.name
+        self.procs.append(p)
+        return p
+
+    output_of = staticmethod(xsession.XSession.output_of)
+    _kill = staticmethod(xsession.XSession._kill)
+
+    def run(self, cmd, check=True, timeout=15, env=None):
+        r = subprocess.run(cmd, env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout, cwd=self.tmp, **self._as_user())
+        if check and r.returncode != 0:
+            fail("%s failed (%d): %s" % (" ".join(cmd), r.returncode, r.stderr.decode(errors="replace").strip()))
+        return r.stdout.decode(errors="replace")
+
+    # Windows and input through Xwayland, as on an X server: xdotool's
+    # XTEST events reach the X client that has the focus.
+    wait_window = xsession.XSession.wait_window
+    geometry = xsession.XSession.geometry
+
+    def focus(self, win):
+        """As on X, then until sway has given that window the keyboard: its
+        own focus follows an X activation a moment later."""
+        xsession.XSession.focus(self, win)
+        name = self.run(["xdotool", "getwindowname", str(win)], check=False).strip()
+        deadline = time.time() + 3
+        while name and time.time() < deadline and self.focused_name() != name:
+            time.sleep(0.05)
+        # Then Xwayland's own focus, which XTEST's keys go to.
+        while time.time() < deadline and self.run(["xdotool", "getwindowfocus"], check=False).strip() != str(win):
+            time.sleep(0.05)
+
+    def focused_name(self):
+        def find(node):
+            if node.get("focused"):
+                return node.get("name")
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.swaymsg("-t", "get_tree")))
+    key = xsession.XSession.key
+    quit = xsession.XSession.quit
+    wait_exit = xsession.XSession.wait_exit
+    wait_for = xsession.XSession.wait_for
+
+    def help_shown(self, shot):
+        """Whether the help dialog's blue caption shows, full-screen."""
+        k = max(1, min(self.width // 640, self.height // 480))
+        ox, oy = (self.width - 640 * k) // 2, (self.height - 480 * k) // 2
+        for px in (36, 150):
+            r, g, b = shot.pixel(ox + px * k, oy + 35 * k)
+            if not (b >= 100 and r <= 60 and g <= 140):
+                return False
+        return True
+
+    def launch(self, exe):
+        """Starts (a copy of) the program full-screen and closes the help
+        dialog with Enter, once the dialog is there: a slow start maps the
+        window well before the dialog opens, and an Enter before it is lost."""
+        app = self.start([self.copy_in(exe)])
+        win = self.wait_window("Zenthor", app)
+        self.close_help(win)
+        return app, win
+
+    def close_help(self, win):
+        self.focus(win)
+        self.wait_for(lambda shot: [] if self.help_shown(shot) else ["no help dialog"], "at start", timeout=10)
+        for _ in range(3):
+            self.key("Return")
+            deadline = time.time() + 2
+            while time.time() < deadline:
+                if not self.help_shown(self.screenshot()):
+                    return
+                time.sleep(0.1)
+            self.focus(win)
+        fail("Enter did not close the help dialog")
+
+    # ---- the screen
+
+    def screenshot(self):
+        """The compositor's own picture of its output."""
+        env = self.env or {"XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
+                           "WAYLAND_DISPLAY": self.wayland}
+        r = subprocess.run(["grim", "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=15, cwd=self.tmp, **self._as_user())
+        if r.returncode:
+            fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())
+        return Image.from_ppm(r.stdout)
+
+    # ---- native input: the virtual keyboard and pointer of wlinput
+
+    def _input(self):
+        if getattr(self, "wlinput", None) is None:
+            helper = self.copy_in(os.path.join(os.environ.get("ZENTHOR_HELPERS", ""), "wlinput"))
+            self.wlinput = subprocess.Popen([helper, str(self.width), str(self.height)], env=self.env, cwd=self.tmp,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
+                                            **self._as_user())
+            self.procs.append(self.wlinput)
+            if self.wlinput.stdout.readline().strip() != b"ready":
+                fail("wlinput did not start")
+        return self.wlinput
+
+    def _tell(self, line):
+        p = self._input()
+        p.stdin.write(line.encode() + b"\n")
+        p.stdin.flush()
+        answer = p.stdout.readline().decode().strip()
+        if answer != "ok":
+            fail("wlinput %r: %s" % (line, answer or "no answer"))
+
+    def wl_key(self, *keys):
+        """Keys by xdotool's names, through the compositor's seat."""
+        for k in keys:
+            self._tell("key " + k)
+            time.sleep(0.06)
+
+    def wl_click(self, x, y, button=1):
+        self._tell("click %d %d %d" % (x, y, button))
+
+    def swaymsg(self, *args):
+        return self.run(["swaymsg"] + list(args))
+
+    def window_node(self, title):
+        """sway's record of the window of that title, or None."""
+        def find(node):
+            if node.get("name") == title and node.get("type") in ("con", "floating_con"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.swaymsg("-t", "get_tree")))
+
+    def window_rect(self, title):
+        """(x, y, width, height) of the window of that title, or None."""
+        node = self.window_node(title)
+        if not node:
+            return None
+        r = node["rect"]
+        return r["x"], r["y"], r["width"], r["height"]
+
+
+def main(check, **session):
+    """Runs check(session, exe) in a fresh session; exits 0 on success, 1 with a message on failure."""
+    xsession.main(check, session_class=WaylandSession, **session)
