@@ -161,8 +161,8 @@ private:
     void AskForRepaints();
     void Push(Event e) { queue_.push_back(e); }
     void DisplayChanged();
-    [[noreturn]] static void LostCompositor();
     void CheckFullscreenState(HostWindow& w, WindowId id);
+    [[noreturn]] static void LostCompositor();
     bool ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp);
     void Translate(const SDL_Event& e);
     void WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& e);
