@@ -109,7 +109,7 @@ class WaylandSession:
 
     def close(self):
         for p in reversed(self.procs):
-            xsession.XSession._kill(p)
+            self._kill(p)
         self.procs = []
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -246,7 +246,17 @@ class WaylandSession:
         return p
 
     output_of = staticmethod(xsession.XSession.output_of)
-    _kill = staticmethod(xsession.XSession._kill)
+
+    @staticmethod
+    def _kill(p):
+        """As on X, and then the whole process group for good: wlroots starts
+        Xwayland through a helper child that blocks the ending signals (and
+        Xwayland inherits the mask), so they outlive a SIGTERM to sway."""
+        xsession.XSession._kill(p)
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
 
     def run(self, cmd, check=True, timeout=15, env=None):
         r = subprocess.run(cmd, env=env or self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
