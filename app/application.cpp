@@ -75,11 +75,10 @@ bool Application::CreateWindows(WNDPROC windowProc, DLGPROC panelProc) {
     return true;
 }
 
-HWND Application::CreateIconButton(int iconId, int commandId, int x, int y, int width, int height,
-                                   DWORD extraStyle) {
-    HWND button = CreateWindowExA(0, "BUTTON", "B", extraStyle | WS_CHILD | WS_VISIBLE | BS_ICON, x, y, width,
-                                  height, mainWindow, reinterpret_cast<HMENU>(static_cast<intptr_t>(commandId)),
-                                  instance, nullptr);
+HWND Application::CreateIconButton(int iconId, int commandId, int x, int y, int width, int height, DWORD extraStyle) {
+    HWND button = CreateWindowExA(0, "BUTTON", "B", extraStyle | WS_CHILD | WS_VISIBLE | BS_ICON, x, y, width, height,
+                                  mainWindow, reinterpret_cast<HMENU>(static_cast<intptr_t>(commandId)), instance,
+                                  nullptr);
     HANDLE icon = LoadImageA(instance, MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, LR_MONOCHROME);
     SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     return button;

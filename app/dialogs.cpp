@@ -36,12 +36,8 @@ INT_PTR CALLBACK PanelDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 INT_PTR CALLBACK HelpDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        InvalidateRect(g_app->mainWindow, nullptr, TRUE);
-        return TRUE;
-    case WM_COMMAND:
-        EndDialog(hwnd, 0);
-        return TRUE;
+    case WM_INITDIALOG: InvalidateRect(g_app->mainWindow, nullptr, TRUE); return TRUE;
+    case WM_COMMAND: EndDialog(hwnd, 0); return TRUE;
     default: return FALSE;
     }
 }

@@ -77,9 +77,7 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         case IDC_WATER:
         case IDC_WORM:
         case IDC_SPLIT:
-        case IDC_BLUEDEATH:
-            SelectEffect(command - IDC_STRESS);
-            return 1;
+        case IDC_BLUEDEATH: SelectEffect(command - IDC_STRESS); return 1;
         case IDM_EXIT: PostMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
         case IDM_SCREENMODE: SetScreenMode(!windowed); return 0;
         case IDM_MINIMIZE: ShowWindow(mainWindow, SW_MINIMIZE); return 0;
@@ -99,9 +97,7 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         if (!messageFromPanel) SelectEffect(-1);
         return 1;
 
-    case WM_SIZING:
-        *reinterpret_cast<RECT*>(lParam) = windowRect;
-        return 1;
+    case WM_SIZING: *reinterpret_cast<RECT*>(lParam) = windowRect; return 1;
 
     default: break;
     }

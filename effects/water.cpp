@@ -19,7 +19,6 @@ void WaterEffect::Draw(HDC) {
         int h = NextRandom() % 25 + 30;
         RECT block = {x, y, x + w, y + h};
         int sideways = NextRandom() % 10 == 0 ? 1 : 0;
-        work->BltFast(static_cast<DWORD>(x + sideways), static_cast<DWORD>(y + 1), work, &block,
-                      DDBLTFAST_NOCOLORKEY);
+        work->BltFast(static_cast<DWORD>(x + sideways), static_cast<DWORD>(y + 1), work, &block, DDBLTFAST_NOCOLORKEY);
     }
 }

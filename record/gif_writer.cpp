@@ -109,7 +109,8 @@ bool Prepare(const px::Buffer& now, const px::Buffer* before, GifFrame* out) {
     while (entries < palette.size() + (anyKept ? 1 : 0)) entries *= 2;
     palette.resize(entries, GifColorType{0, 0, 0});
     f.palette = std::move(palette);
-    for (size_t i = 0, j = 0; i < n; ++i) f.indices[i] = keep[i] ? static_cast<GifByteType>(f.transparent) : mapped[j++];
+    for (size_t i = 0, j = 0; i < n; ++i)
+        f.indices[i] = keep[i] ? static_cast<GifByteType>(f.transparent) : mapped[j++];
     return true;
 }
 
@@ -119,7 +120,9 @@ constexpr size_t kMaxQueuedBytes = size_t{128} << 20;
 class GifOutput : public Output {
 public:
     GifOutput(const std::string& path, int width, int height, int jobs)
-        : path_(path), file_(path), previous_(width, height, px::Format::BGRX32),
+        : path_(path),
+          file_(path),
+          previous_(width, height, px::Format::BGRX32),
           workers_(std::make_unique<Workers>(jobs)) {
         // Opened here, since giflib would make the file private to its owner.
         const int fd = ::open(file_.staging().c_str(), O_WRONLY | O_TRUNC);
@@ -190,8 +193,8 @@ private:
     static int Centiseconds(uint32_t ms) { return static_cast<int>((ms + 5) / 10); }
     // giflib's own words, or the system's when the file took no more.
     static std::string Why(int error) {
-        const bool refused =
-            error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL || error == E_GIF_ERR_CLOSE_FAILED;
+        const bool refused = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_DISK_IS_FULL ||
+                             error == E_GIF_ERR_CLOSE_FAILED;
         if (refused && errno) return std::strerror(errno);
         const char* text = GifErrorString(error);
         return text ? text : "GIF error";
@@ -242,7 +245,8 @@ private:
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&gcb, extension);
         ColorMapObject* map = GifMakeMapObject(static_cast<int>(f.palette.size()), f.palette.data());
-        bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
+        bool ok = map &&
+                  EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
                   EGifPutImageDesc(gif_, f.left, f.top, f.width, f.height, false, map) == GIF_OK;
         for (int y = 0; ok && y < f.height; ++y)
             ok = EGifPutLine(gif_, const_cast<GifByteType*>(f.indices.data()) + static_cast<size_t>(y) * f.width,

@@ -106,7 +106,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 o->desktop = value;
             } else if (arg == "--size") {
                 const size_t x = value.find_first_of("xX");
-                if (x == std::string::npos) throw record::BadInput("--size " + value + ": give it as WxH, e.g. 1024x768");
+                if (x == std::string::npos)
+                    throw record::BadInput("--size " + value + ": give it as WxH, e.g. 1024x768");
                 const std::string what = "--size (width and height)";
                 o->width = ParseWhole(what, value.substr(0, x), 1, record::kMaxDesktopSide);
                 o->height = ParseWhole(what, value.substr(x + 1), 1, record::kMaxDesktopSide);
@@ -147,8 +148,7 @@ int Run(int argc, char** argv) {
     const record::OutputKind kind = record::CheckOutput(o.output);
     if (kind == record::OutputKind::Gif && o.timing.fps > 50)
         throw record::BadInput("--fps " + std::to_string(o.timing.fps) + ": a GIF shows at most 50 frames a second");
-    const std::vector<record::Input> inputs =
-        record::ParseScript(o.script, o.timing.fromUs + o.timing.lengthUs);
+    const std::vector<record::Input> inputs = record::ParseScript(o.script, o.timing.fromUs + o.timing.lengthUs);
     px::OwnedBuffer desktop;
     if (o.desktop.empty()) {
         desktop = record::BuiltinDesktop(o.width ? o.width : 1024, o.height ? o.height : 768);
@@ -159,9 +159,9 @@ int Run(int argc, char** argv) {
 
     record::RemoveStagingOnSignals();
     const int scale = o.timing.scale;
-    std::unique_ptr<record::Output> output =
-        record::MakeOutput(kind, o.output, record::kScreenWidth * scale, record::kScreenHeight * scale, o.compact,
-                           o.jobs ? o.jobs : record::AvailableCores());
+    std::unique_ptr<record::Output> output = record::MakeOutput(kind, o.output, record::kScreenWidth * scale,
+                                                                record::kScreenHeight * scale, o.compact,
+                                                                o.jobs ? o.jobs : record::AvailableCores());
     record::Record(desktop.view(), inputs, o.timing, *output);
     return 0;
 }

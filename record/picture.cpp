@@ -166,8 +166,8 @@ px::OwnedBuffer BuiltinDesktop(int width, int height) {
         box(190, 170 + line * 22, len, 9, line % 5 == 0 ? 0x203080 : 0x404040);
     }
     window(470, 300, 400, 300, 0x808080);
-    box(490, 345, 360, 235, 0x3070C0);  // sky
-    box(490, 470, 360, 110, 0x40A040);  // field
+    box(490, 345, 360, 235, 0x3070C0);                                                       // sky
+    box(490, 470, 360, 110, 0x40A040);                                                       // field
     for (int r = 0; r < 5; ++r) box(560 - r * 10, 380 + r * 14, 40 + r * 20, 14, 0xF0F0F0);  // cloud
     box(700, 420, 40, 60, 0x805020);
     box(680, 380, 80, 50, 0x206020);

@@ -30,11 +30,10 @@ struct NamedKey {
 };
 // Names as X11 spells them, and the common other spellings.
 constexpr NamedKey kKeys[] = {
-    {"return", 0x0D}, {"enter", 0x0D},   {"escape", 0x1B},  {"esc", 0x1B},      {"space", 0x20},
-    {"tab", 0x09},    {"backspace", 0x08}, {"delete", 0x2E}, {"insert", 0x2D},  {"home", 0x24},
-    {"end", 0x23},    {"prior", 0x21},   {"pageup", 0x21},  {"next", 0x22},     {"pagedown", 0x22},
-    {"left", 0x25},   {"up", 0x26},      {"right", 0x27},   {"down", 0x28},     {"shift", 0x10},
-    {"ctrl", 0x11},   {"control", 0x11}, {"alt", 0x12},
+    {"return", 0x0D},    {"enter", 0x0D},  {"escape", 0x1B},   {"esc", 0x1B},     {"space", 0x20}, {"tab", 0x09},
+    {"backspace", 0x08}, {"delete", 0x2E}, {"insert", 0x2D},   {"home", 0x24},    {"end", 0x23},   {"prior", 0x21},
+    {"pageup", 0x21},    {"next", 0x22},   {"pagedown", 0x22}, {"left", 0x25},    {"up", 0x26},    {"right", 0x27},
+    {"down", 0x28},      {"shift", 0x10},  {"ctrl", 0x11},     {"control", 0x11}, {"alt", 0x12},
 };
 
 bool ParseInt(const std::string& s, int* value) {
@@ -70,8 +69,7 @@ Input ParseEntry(const std::string& entry, uint64_t endUs) {
     const std::string action = space == std::string::npos ? "" : Trim(entry.substr(space));
     if (!ParseSeconds(time, UINT64_MAX / 2, &in.timeUs))
         throw BadInput(where + "\"" + time + "\" is not a time in seconds");
-    if (in.timeUs > endUs)
-        throw BadInput(where + "it comes after the end of the recording (" + Seconds(endUs) + ")");
+    if (in.timeUs > endUs) throw BadInput(where + "it comes after the end of the recording (" + Seconds(endUs) + ")");
     if (action.empty()) throw BadInput(where + "a key or a click must follow the time");
 
     size_t arg = action.find_first_of(" \t");
@@ -155,8 +153,7 @@ std::vector<Input> ParseScript(const std::string& script, uint64_t endUs) {
         if (!entry.empty() && entry[0] != '#') inputs.push_back(ParseEntry(entry, endUs));
         start = end + 1;
     }
-    std::stable_sort(inputs.begin(), inputs.end(),
-                     [](const Input& a, const Input& b) { return a.timeUs < b.timeUs; });
+    std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.timeUs < b.timeUs; });
     return inputs;
 }
 

@@ -17,7 +17,7 @@ struct Input {
     uint32_t vk = 0;        // Windows virtual-key code
     uint8_t modifiers = 0;  // host::Modifier bits
     int x = 0, y = 0;
-    std::string text;       // the entry as written, for messages
+    std::string text;  // the entry as written, for messages
 };
 
 // Parses a script; sorted by time, equal times in the order written. Entries

@@ -87,9 +87,9 @@ volatile pid_t writer = 0;  // the thread that writes the output
 // Every signal whose default action ends the process (the real-time ones too).
 template <class F>
 void ForEachEndingSignal(F f) {
-    static const int kNamed[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-                                 SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
-                                 SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSTKFLT, SIGSYS};
+    static const int kNamed[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS};
     for (int s : kNamed) f(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
@@ -144,8 +144,9 @@ Failure WriteFailure(const std::string& output, const std::string& why) {
 StagedFile::StagedFile(const std::string& output) : output_(output), staging_(StagingPath(output)) {
     // Noted before it exists, so that no signal finds it there unnoted.
     errno = ENAMETOOLONG;
-    const int fd = NoteStaging(staging_, false) ? ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                                                : -1;
+    const int fd = NoteStaging(staging_, false)
+                       ? ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                       : -1;
     if (fd < 0) {
         const Failure failure = UnwritablePlace(output_);
         ForgetStaging();

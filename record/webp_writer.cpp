@@ -78,7 +78,10 @@ constexpr size_t kMaxQueuedBytes = size_t{128} << 20;
 class WebpRectOutput : public Output {
 public:
     WebpRectOutput(const std::string& path, int width, int height, int jobs)
-        : path_(path), file_(path), previous_(width, height, px::Format::BGRX32), config_(LosslessConfig(false)),
+        : path_(path),
+          file_(path),
+          previous_(width, height, px::Format::BGRX32),
+          config_(LosslessConfig(false)),
           workers_(std::make_unique<Workers>(jobs)) {
         mux_ = WebPMuxNew();
         if (!mux_ || !WebPValidateConfig(&config_)) throw WriteFailure(path_, "the WebP encoder would not start");

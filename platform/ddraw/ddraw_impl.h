@@ -113,11 +113,11 @@ private:
     px::Damage damage_;
     uint64_t takenAt_ = ~uint64_t{0};  // damage_'s version when the screen last took it
     uint64_t id_ = 0;                  // tells this surface's marks from another's
-    uint32_t lossCount_ = 0;  // the display's loss count when this surface was last valid
+    uint32_t lossCount_ = 0;           // the display's loss count when this surface was last valid
     bool markedLost_ = false;
     bool locked_ = false;
-    HDC dc_ = nullptr;        // handed out by GetDC, until ReleaseDC
-    HDC cachedDC_ = nullptr;  // kept between GetDCs (parked while not handed out)
+    HDC dc_ = nullptr;            // handed out by GetDC, until ReleaseDC
+    HDC cachedDC_ = nullptr;      // kept between GetDCs (parked while not handed out)
     Clipper* clipper_ = nullptr;  // one reference held
 };
 

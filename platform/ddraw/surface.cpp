@@ -49,8 +49,7 @@ bool FormatFromDesc(const DDPIXELFORMAT& pf, px::Format* out) {
 
 // Nearest-neighbour scaling of srcRect of src onto dstRect of dst, drawing
 // only the part of dstRect inside clip (which lies inside dst).
-void Stretch(const px::Buffer& dst, const RECT& dstRect, const RECT& clip, const px::Buffer& src,
-             const RECT& srcRect) {
+void Stretch(const px::Buffer& dst, const RECT& dstRect, const RECT& clip, const px::Buffer& src, const RECT& srcRect) {
     const int64_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
     const int64_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
     for (int y = clip.top; y < clip.bottom; ++y) {

@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
     if (!backend) return 1;  // CreateBackend said why, in one line
     if (!gdi::AnyFontFace()) {
-        std::fprintf(stderr, "zenthor: no font: fontconfig finds no font face at all (a sans-serif face such as "
-                             "Liberation Sans is needed)\n");
+        std::fprintf(stderr,
+                     "zenthor: no font: fontconfig finds no font face at all (a sans-serif face such as "
+                     "Liberation Sans is needed)\n");
         return 1;
     }
     host::Install(std::move(backend));

@@ -110,7 +110,8 @@ BOOL PatternBlt(DC& d, const px::Rect& rect, uint8_t code) {
     for (const px::Rect& c : d.clips) {
         px::Rect r = px::Intersect(rect, c);
         if (px::Empty(r)) continue;
-        for (int y = r.top; y < r.bottom; ++y) WriteRow(d.target, r.left, y, r.Width(), code, PatternOf(d), nullptr, scratch);
+        for (int y = r.top; y < r.bottom; ++y)
+            WriteRow(d.target, r.left, y, r.Width(), code, PatternOf(d), nullptr, scratch);
     }
     return TRUE;
 }
@@ -154,7 +155,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int s
         if (px::Empty(r)) continue;
         block.resize(static_cast<size_t>(r.Width()) * r.Height());
         for (int row = 0; row < r.Height(); ++row)
-            LoadRow(s->target, r.left + offX, r.top + offY + row, r.Width(), block.data() + static_cast<size_t>(row) * r.Width());
+            LoadRow(s->target, r.left + offX, r.top + offY + row, r.Width(),
+                    block.data() + static_cast<size_t>(row) * r.Width());
         for (int row = 0; row < r.Height(); ++row)
             WriteRow(d->target, r.left, r.top + row, r.Width(), code, pattern,
                      block.data() + static_cast<size_t>(row) * r.Width(), scratch);

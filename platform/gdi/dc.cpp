@@ -200,8 +200,7 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     }
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD offset) {
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
     if (dc && !FindDC(dc)) return nullptr;

@@ -73,8 +73,8 @@ bool MatchFont(const char* const* families, int count, int weight, bool italic, 
 
 // Weights of the lowercase letters and the space in the classic definition
 // of a font's average character width (per thousand).
-const int kAverageWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
-                                 56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
+const int kAverageWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                 56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -104,7 +104,7 @@ FontImpl::FontImpl(const LOGFONTA& request) : request_(request), low_(kLow) {
     Library& lib = Lib();
     {
         std::lock_guard<std::mutex> lock(lib.mutex);
-        bool found = fitted ? MatchFont(monoFaces, 3, weight, request_.lfItalic, true, &match)
+        bool found = fitted   ? MatchFont(monoFaces, 3, weight, request_.lfItalic, true, &match)
                      : noFace ? MatchFont(sansFaces, 2, weight, request_.lfItalic, false, &match)
                               : MatchFont(named, 1, weight, request_.lfItalic, fixedPitch, &match);
         if (found && lib.ft && FT_New_Face(lib.ft, match.file.c_str(), match.index, &face) != 0) face = nullptr;
@@ -183,7 +183,9 @@ FontImpl::FontImpl(const LOGFONTA& request) : request_(request), low_(kLow) {
     const double external = (hheaAsc + hheaDesc + lineGap) - (asc + desc);
     tm.tmExternalLeading = external > 0 && !fitted ? Round(external * em / upem) : 0;
     tm.tmAveCharWidth = fitted ? fixedAdvance_ : Round(weightedAverage() * emX / upem);
-    tm.tmMaxCharWidth = fitted ? fixedAdvance_ : face ? Round(face->max_advance_width * emX / upem) : tm.tmAveCharWidth * 2;
+    tm.tmMaxCharWidth = fitted ? fixedAdvance_
+                        : face ? Round(face->max_advance_width * emX / upem)
+                               : tm.tmAveCharWidth * 2;
     tm.tmWeight = face && (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : weight;
     tm.tmItalic = request_.lfItalic ? 1 : 0;
     // TMPF_FIXED_PITCH (1) set means a variable pitch; 6 is vector and TrueType.

@@ -20,8 +20,8 @@
 namespace gdi {
 
 struct Glyph {
-    int16_t left = 0;     // from the pen position to the first column
-    int16_t top = 0;      // from the baseline up to the first row
+    int16_t left = 0;  // from the pen position to the first column
+    int16_t top = 0;   // from the baseline up to the first row
     uint16_t width = 0, height = 0;
     int16_t advance = 0;  // whole pixels
     uint32_t offset = 0;  // into the coverage arena

@@ -48,15 +48,15 @@ struct Font {
 
 struct Bitmap {
     std::unique_ptr<uint8_t[]> memory;
-    px::Buffer buffer;       // rows top-down; a bottom-up DIB has a negative pitch
-    int bitsPixel = 32;      // as GetObject reports it
+    px::Buffer buffer;   // rows top-down; a bottom-up DIB has a negative pitch
+    int bitsPixel = 32;  // as GetObject reports it
     bool dibSection = false;
     HDC selectedInto = nullptr;
     bool stock = false;
 };
 
 struct Icon {
-    res::Image image;  // 0xAARRGGBB, top-down
+    res::Image image;                // 0xAARRGGBB, top-down
     std::vector<res::Image> family;  // every image of the group it came from, in their own sizes
 };
 
@@ -65,12 +65,12 @@ struct DC {
     Kind kind = Kind::Buffer;
     bool parked = false;           // a surface's DC between ReleaseDC and its next GetDC: no handle
     px::Buffer target;             // where drawing lands
-    std::vector<px::Rect> clips;      // device space, inside target; empty: nothing is drawn
+    std::vector<px::Rect> clips;   // device space, inside target; empty: nothing is drawn
     int originX = 0, originY = 0;  // device position of logical (0, 0) before the viewport
     int viewportX = 0, viewportY = 0;
     px::Format compatFormat = px::Format::BGRX32;  // for CreateCompatibleBitmap and friends
-    HBITMAP bitmap = nullptr;      // memory DCs: the selected bitmap
-    px::Damage* damage = nullptr;  // where drawing reports what it changed (a surface's DC)
+    HBITMAP bitmap = nullptr;                      // memory DCs: the selected bitmap
+    px::Damage* damage = nullptr;                  // where drawing reports what it changed (a surface's DC)
 
     HPEN pen = nullptr;
     Pen penState;

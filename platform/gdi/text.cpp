@@ -64,7 +64,8 @@ int DrawTextLine(DC& dc, FontImpl& font, int x, int y, const char* text, int len
                 Touched(dc, visible);
                 for (const px::Rect& c : dc.clips) {
                     const px::Rect area = px::Intersect(visible, c);
-                    if (!px::Empty(area)) BlendGlyph(dc, area, coverage, glyph.left, glyph.top, g.width, colour, native);
+                    if (!px::Empty(area))
+                        BlendGlyph(dc, area, coverage, glyph.left, glyph.top, g.width, colour, native);
                 }
             }
         }

@@ -23,15 +23,15 @@ enum class Button : uint8_t { Left = 1, Right = 2 };
 
 struct Event {
     enum class Type : uint8_t {
-        Key,           // vk, down, modifiers
-        MouseMove,     // x, y in client coordinates
-        MouseButton,   // button, down, x, y
-        Minimized,     // the user or the system minimised the window
-        Restored,      // back from minimised (or maximised)
-        Maximize,      // the user asked to maximise; nothing has changed yet
-        ResizeDrag,    // the user drags an edge: rect is the proposed client rect (screen)
-        Moved,         // the client area now stands at (x, y) on the screen
-        Close,         // the user asked to close the window
+        Key,          // vk, down, modifiers
+        MouseMove,    // x, y in client coordinates
+        MouseButton,  // button, down, x, y
+        Minimized,    // the user or the system minimised the window
+        Restored,     // back from minimised (or maximised)
+        Maximize,     // the user asked to maximise; nothing has changed yet
+        ResizeDrag,   // the user drags an edge: rect is the proposed client rect (screen)
+        Moved,        // the client area now stands at (x, y) on the screen
+        Close,        // the user asked to close the window
         FocusGained,
         FocusLost,
         DisplayChanged,  // the desktop's size or depth changed
@@ -139,7 +139,10 @@ public:
     virtual uint32_t NowMs() = 0;
 
     // Fault injection: true when the operation is to fail this time.
-    virtual bool ShouldFail(Fault fault) { (void)fault; return false; }
+    virtual bool ShouldFail(Fault fault) {
+        (void)fault;
+        return false;
+    }
 
     // A message box is showing in this window (tests read the texts).
     virtual void NoteMessageBox(WindowId id, const char* caption, const char* text) {

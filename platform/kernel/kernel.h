@@ -84,17 +84,17 @@ private:
 // machine's speed: the same inputs give the same run, and an hour of the
 // program's time passes as fast as its work allows.
 namespace vclock {
-void Begin();                 // call once, before any other thread takes part
+void Begin();  // call once, before any other thread takes part
 bool On();
-uint64_t NowUs();             // microseconds since Begin
+uint64_t NowUs();               // microseconds since Begin
 void SleepUntilUs(uint64_t t);  // the observer's wait for an instant, after all due then
 
 // For the thread functions of this room.
 struct Thread;
-Thread* AddThread();     // a thread about to start takes part; null when the clock is off
-void Cancel(Thread* t);  // it could not be started after all (null: nothing)
-void Enter(Thread* t);   // the new thread's first act: wait for its turn
-void Leave();            // the last act of a thread that takes part
+Thread* AddThread();      // a thread about to start takes part; null when the clock is off
+void Cancel(Thread* t);   // it could not be started after all (null: nothing)
+void Enter(Thread* t);    // the new thread's first act: wait for its turn
+void Leave();             // the last act of a thread that takes part
 bool Sleep(uint64_t us);  // false (and no wait) when the caller takes no part
 }  // namespace vclock
 

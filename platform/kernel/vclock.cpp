@@ -10,9 +10,9 @@
 namespace kernel::vclock {
 
 struct Thread {
-    uint64_t order = 0;       // ties: lower wakes first; the observer is the highest
+    uint64_t order = 0;  // ties: lower wakes first; the observer is the highest
     uint64_t wakeUs = 0;
-    bool waiting = true;      // asleep or not yet started: a candidate to run
+    bool waiting = true;  // asleep or not yet started: a candidate to run
     std::condition_variable turn;
 };
 

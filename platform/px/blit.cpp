@@ -21,9 +21,7 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
     switch (f) {
-    case px::Format::BGRX32:
-        std::memcpy(d, s, static_cast<size_t>(n) * 4);
-        break;
+    case px::Format::BGRX32: std::memcpy(d, s, static_cast<size_t>(n) * 4); break;
     case px::Format::BGR24: {
         // One 4-byte load a pixel; the last one, which may end the buffer, by bytes.
         int i = 0;
@@ -95,8 +93,12 @@ void Spread(uint8_t* d, const uint32_t* v, int count, int k, int phase) {
 struct Packer {
     int rs, gs, bs, rl, gl, bl;  // shift into place, bits lost from 8
     explicit Packer(const Target& t)
-        : rs(Shift(t.rMask)), gs(Shift(t.gMask)), bs(Shift(t.bMask)),
-          rl(8 - std::min(8, Bits(t.rMask))), gl(8 - std::min(8, Bits(t.gMask))), bl(8 - std::min(8, Bits(t.bMask))) {}
+        : rs(Shift(t.rMask)),
+          gs(Shift(t.gMask)),
+          bs(Shift(t.bMask)),
+          rl(8 - std::min(8, Bits(t.rMask))),
+          gl(8 - std::min(8, Bits(t.gMask))),
+          bl(8 - std::min(8, Bits(t.bMask))) {}
     void operator()(uint32_t* v, int n) const {
         for (int i = 0; i < n; ++i) {
             const uint32_t x = v[i];
@@ -190,9 +192,8 @@ void FillOutside(const Target& t, const Placement& at, int srcW, int srcH) {
 
 Rect PlaceRect(const Rect& r, const Placement& at, const Rect& area) {
     const int k = at.scale;
-    return Intersect({at.offsetX + r.left * k, at.offsetY + r.top * k, at.offsetX + r.right * k,
-                      at.offsetY + r.bottom * k},
-                     area);
+    return Intersect(
+        {at.offsetX + r.left * k, at.offsetY + r.top * k, at.offsetX + r.right * k, at.offsetY + r.bottom * k}, area);
 }
 
 bool PlaceMove(const Move& m, const Placement& at, const Rect& area, ScaledCopy* out) {

@@ -94,7 +94,7 @@ void Damage::AddAll(State state) {
 bool Damage::AddMove(const Rect& from, int dx, int dy) {
     const Rect whole{0, 0, width_, height_};
     const Rect dest = px::Intersect(px::Shifted(px::Intersect(from, whole), dx, dy), whole);
-    if (px::Empty(dest)) return true;        // nothing landed in the buffer
+    if (px::Empty(dest)) return true;     // nothing landed in the buffer
     if (dx == 0 && dy == 0) return true;  // a copy onto itself changes nothing
     if (moves_.size() >= static_cast<size_t>(kMaxMoves)) {
         Add(dest.left, dest.top, dest.right, dest.bottom);
@@ -153,8 +153,9 @@ bool Damage::AddMove(const Rect& from, int dx, int dy) {
                 const Rect to = px::Intersect(px::Shifted(m.rect, dx, dy), dest);
                 if (!px::Empty(to)) exactScratch_.push_back(Mark{to, m.state});
                 // What lies outside the destination stays.
-                px::CutOut(m.rect, px::Intersect(m.rect, dest),
-                             [&](const Rect& r) { exactScratch_.push_back(Mark{r, m.state}); });
+                px::CutOut(m.rect, px::Intersect(m.rect, dest), [&](const Rect& r) {
+                    exactScratch_.push_back(Mark{r, m.state});
+                });
             }
             exact_.swap(exactScratch_);
             if (exact_.size() > static_cast<size_t>(kMaxExact)) {
@@ -204,7 +205,7 @@ void Damage::Rects(std::vector<Rect>* out) const {
                     const Rect& b = v[j];
                     const bool touch = a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
                     const Rect box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                                         std::max(a.bottom, b.bottom)};
+                                   std::max(a.bottom, b.bottom)};
                     if (touch && Area(box) <= Area(a) + Area(b)) {
                         v[i] = box;
                         v[j] = v.back();

@@ -58,7 +58,9 @@ public:
     uint64_t Version() const { return version_; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    State At(int column, int row) const { return static_cast<State>(tiles_[static_cast<size_t>(row) * columns_ + column]); }
+    State At(int column, int row) const {
+        return static_cast<State>(tiles_[static_cast<size_t>(row) * columns_ + column]);
+    }
 
     const std::vector<Move>& Moves() const { return moves_; }
     // The marks exactly as made (null past the cap: then only the tiles tell).

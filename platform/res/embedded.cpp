@@ -5,9 +5,7 @@ extern "C" const uint8_t zenthor_res_end[];
 
 namespace res {
 
-Span EmbeddedData() {
-    return Span{zenthor_res_begin, static_cast<size_t>(zenthor_res_end - zenthor_res_begin)};
-}
+Span EmbeddedData() { return Span{zenthor_res_begin, static_cast<size_t>(zenthor_res_end - zenthor_res_begin)}; }
 
 const ResFile& Embedded() {
     static const ResFile file = [] {

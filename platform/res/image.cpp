@@ -75,20 +75,22 @@ bool DecodeRgb(Reader& r, int width, int rows, int bitCount, bool topDown, const
         for (int x = 0; x < width; ++x) {
             uint32_t c = 0;
             switch (bitCount) {
-                case 1: c = palette[(line[x >> 3] >> (7 - (x & 7))) & 1]; break;
-                case 4: c = palette[(line[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-                case 8: c = palette[line[x]]; break;
-                case 16: {
-                    uint16_t v = static_cast<uint16_t>(line[2 * x] | line[2 * x + 1] << 8);
-                    uint32_t red = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-                    c = kOpaque | (red << 3 | red >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
-                    break;
-                }
-                case 24: c = kOpaque | uint32_t(line[3 * x + 2]) << 16 | uint32_t(line[3 * x + 1]) << 8 | line[3 * x]; break;
-                case 32:
-                    c = uint32_t(line[4 * x + 3]) << 24 | uint32_t(line[4 * x + 2]) << 16 |
-                        uint32_t(line[4 * x + 1]) << 8 | line[4 * x];
-                    break;
+            case 1: c = palette[(line[x >> 3] >> (7 - (x & 7))) & 1]; break;
+            case 4: c = palette[(line[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
+            case 8: c = palette[line[x]]; break;
+            case 16: {
+                uint16_t v = static_cast<uint16_t>(line[2 * x] | line[2 * x + 1] << 8);
+                uint32_t red = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+                c = kOpaque | (red << 3 | red >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+                break;
+            }
+            case 24:
+                c = kOpaque | uint32_t(line[3 * x + 2]) << 16 | uint32_t(line[3 * x + 1]) << 8 | line[3 * x];
+                break;
+            case 32:
+                c = uint32_t(line[4 * x + 3]) << 24 | uint32_t(line[4 * x + 2]) << 16 | uint32_t(line[4 * x + 1]) << 8 |
+                    line[4 * x];
+                break;
             }
             dst[x] = c;
         }
@@ -100,8 +102,7 @@ bool DecodeRgb(Reader& r, int width, int rows, int bitCount, bool topDown, const
 // of (count, value) are runs; a zero count is an escape: 0 end of line, 1 end
 // of bitmap, 2 a delta (right, up), 3 and more an absolute run padded to a
 // word. A run that leaves its row or the picture is damage.
-bool DecodeRle(Reader& r, int width, int height, int bitCount, const std::vector<uint32_t>& palette,
-               Image* out) {
+bool DecodeRle(Reader& r, int width, int height, int bitCount, const std::vector<uint32_t>& palette, Image* out) {
     int x = 0, row = 0;  // row counts from the bottom
     auto put = [&](int index) {
         if (x >= width || row >= height) return false;
@@ -121,30 +122,29 @@ bool DecodeRle(Reader& r, int width, int height, int bitCount, const std::vector
             continue;
         }
         switch (value) {
-            case 0:
-                x = 0;
-                ++row;
-                break;
-            case 1:
-                return true;
-            case 2: {
-                uint8_t dx = r.U8(), dy = r.U8();
-                if (!r.ok()) return false;
-                x += dx;
-                row += dy;
-                if (x > width || row > height) return false;
-                break;
+        case 0:
+            x = 0;
+            ++row;
+            break;
+        case 1: return true;
+        case 2: {
+            uint8_t dx = r.U8(), dy = r.U8();
+            if (!r.ok()) return false;
+            x += dx;
+            row += dy;
+            if (x > width || row > height) return false;
+            break;
+        }
+        default: {
+            size_t bytes = bitCount == 8 ? value : (value + 1u) / 2;
+            if (bytes > r.left()) return false;
+            const uint8_t* run = r.here();
+            for (int i = 0; i < value; ++i) {
+                int index = bitCount == 8 ? run[i] : ((i & 1) ? run[i / 2] & 0xF : run[i / 2] >> 4);
+                if (!put(index)) return false;
             }
-            default: {
-                size_t bytes = bitCount == 8 ? value : (value + 1u) / 2;
-                if (bytes > r.left()) return false;
-                const uint8_t* run = r.here();
-                for (int i = 0; i < value; ++i) {
-                    int index = bitCount == 8 ? run[i] : ((i & 1) ? run[i / 2] & 0xF : run[i / 2] >> 4);
-                    if (!put(index)) return false;
-                }
-                if (!r.Skip(bytes + (bytes & 1))) return false;
-            }
+            if (!r.Skip(bytes + (bytes & 1))) return false;
+        }
         }
     }
 }
@@ -283,8 +283,7 @@ int ChooseIcon(const std::vector<IconEntry>& entries, int width, int height, boo
         // Size 0 asks for the image's own size: the first candidate wins.
         long distance = (width == 0 && height == 0) ? 0 : labs(long(e.width) - width) + labs(long(e.height) - height);
         int bits = e.bitCount ? e.bitCount : (e.colourCount == 2 ? 1 : e.colourCount == 16 ? 4 : 8);
-        if (best < 0 || distance < bestDistance ||
-            (distance == bestDistance && width != 0 && bits > bestBits)) {
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && width != 0 && bits > bestBits)) {
             best = static_cast<int>(i);
             bestDistance = distance;
             bestBits = bits;

@@ -28,11 +28,13 @@ struct Span {
 struct Name {
     bool isId = true;
     uint16_t id = 0;
-    std::u16string text;  // upper-cased
+    std::u16string text;                // upper-cased
     static Name From(LPCSTR nameOrId);  // also "#123" for id 123
     static Name Id(uint16_t id);
     static Name FromUtf16(const std::u16string& text);
-    bool operator==(const Name& other) const { return isId == other.isId && (isId ? id == other.id : text == other.text); }
+    bool operator==(const Name& other) const {
+        return isId == other.isId && (isId ? id == other.id : text == other.text);
+    }
     bool operator!=(const Name& other) const { return !(*this == other); }
 };
 
@@ -79,9 +81,9 @@ struct DialogItem {
     DWORD helpId = 0, exStyle = 0, style = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     DWORD id = 0;
-    Name windowClass;   // an atom (0x0080 BUTTON, 0x0082 STATIC, ...) or a name
+    Name windowClass;       // an atom (0x0080 BUTTON, 0x0082 STATIC, ...) or a name
     std::string classUtf8;  // the atom's class name, or the name as written
-    Name title;         // text, or an ordinal (a resource id)
+    Name title;             // text, or an ordinal (a resource id)
     bool titleIsId = false;
     std::string titleUtf8;  // the text as written (empty for an ordinal)
     std::vector<uint8_t> creationData;

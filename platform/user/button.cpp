@@ -83,8 +83,8 @@ void Paint(HWND window, Window& w, ButtonData& d, HDC dc) {
         FrameTwoTone(dc, edge, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
         FrameTwoTone(dc, Inset(edge, 1), GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNSHADOW));
     }
-    const RECT inside = Inset(edge, 2);      // what the edges leave
-    const int shift = d.pushed ? 1 : 0;      // the content moves down and right while pushed
+    const RECT inside = Inset(edge, 2);  // what the edges leave
+    const int shift = d.pushed ? 1 : 0;  // the content moves down and right while pushed
     RECT content{inside.left + shift, inside.top + shift, inside.right + shift, inside.bottom + shift};
     const int cw = content.right - content.left, ch = content.bottom - content.top;
 

@@ -24,8 +24,8 @@ namespace user {
 // window's control data.
 struct DialogData : ControlData {
     HFONT font = nullptr;
-    bool ownsFont = false;   // made from the template: deleted with the dialog
-    std::string face;        // the font's family, also used for the caption
+    bool ownsFont = false;     // made from the template: deleted with the dialog
+    std::string face;          // the font's family, also used for the caption
     int baseX = 0, baseY = 0;  // dialog base units in pixels
     bool modal = false;
     bool ended = false;

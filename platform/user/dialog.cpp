@@ -42,9 +42,7 @@ bool AnswersWithProcResult(UINT message) {
     }
 }
 
-bool IsTabStop(const Window& c) {
-    return (c.style & WS_TABSTOP) && (c.style & WS_VISIBLE) && !(c.style & WS_DISABLED);
-}
+bool IsTabStop(const Window& c) { return (c.style & WS_TABSTOP) && (c.style & WS_VISIBLE) && !(c.style & WS_DISABLED); }
 
 bool IsPushButton(HWND control) {
     return (SendMessageA(control, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
@@ -120,8 +118,8 @@ DialogData* DialogOf(HWND dialog) {
     return dynamic_cast<DialogData*>(w->control.get());
 }
 
-HWND CreateDialogFromTemplate(const res::DialogTemplate& t, HINSTANCE instance, HWND parent, DLGPROC proc,
-                              LPARAM init, bool modal) {
+HWND CreateDialogFromTemplate(const res::DialogTemplate& t, HINSTANCE instance, HWND parent, DLGPROC proc, LPARAM init,
+                              bool modal) {
     Window* parentWindow = parent ? Find(parent) : nullptr;
     if (parent && !parentWindow) return nullptr;
     const DWORD style = t.style;
@@ -245,7 +243,8 @@ LRESULT DialogDefault(Window& w, UINT message, WPARAM wParam, LPARAM lParam, boo
     switch (message) {
     case WM_ERASEBKGND: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+        HBRUSH brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
         if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
         RECT r;
         GetClientRect(dialog, &r);

@@ -147,13 +147,9 @@ bool RefusedWhileDisabled(Window& w, const host::Event& e) {
     if (w.style & WS_DISABLED) {
         switch (e.type) {
         case host::Event::Type::Moved:
-        case host::Event::Type::ResizeDrag:
-            PutHostWindowBack(w);
-            [[fallthrough]];
+        case host::Event::Type::ResizeDrag: PutHostWindowBack(w); [[fallthrough]];
         case host::Event::Type::Maximize:
-        case host::Event::Type::Close:
-            ActivateEnabledPopup(w);
-            return true;
+        case host::Event::Type::Close: ActivateEnabledPopup(w); return true;
         default: break;
         }
     }
@@ -208,10 +204,8 @@ void HandleWindowEvent(Window* w, const host::Event& e) {
     }
     case host::Event::Type::FocusGained:
         ActiveSlot() = hwnd;
-        if (w->style & WS_DISABLED)
-            ActivateEnabledPopup(*w);
-        else if (!Find(FocusSlot()))
-            SetFocus(hwnd);
+        if (w->style & WS_DISABLED) ActivateEnabledPopup(*w);
+        else if (!Find(FocusSlot())) SetFocus(hwnd);
         break;
     case host::Event::Type::FocusLost: break;
     case host::Event::Type::DisplayChanged: DesktopChanged(); break;
@@ -244,9 +238,7 @@ void PumpHostEvents() {
     while (hb.PollEvent(&e)) {
         Window* w = HostWindowById(e.window);
         switch (e.type) {
-        case host::Event::Type::Key:
-            RouteKey(w, e);
-            break;
+        case host::Event::Type::Key: RouteKey(w, e); break;
         case host::Event::Type::MouseMove:
         case host::Event::Type::MouseButton:
             if (w) RouteMouse(w, e);

@@ -74,8 +74,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HFONT font = gdi::CreateUiFont("Arial", kFontHeight, FW_NORMAL);
     if (!font) return 0;
     const SIZE textSize = MeasureText(font, text);
-    const int clientWidth = std::max({static_cast<int>(textSize.cx) + 2 * kMarginX, kButtonWidth + 2 * kMarginX,
-                                      CaptionWidth(font, caption) + 48});
+    const int clientWidth = std::max(
+        {static_cast<int>(textSize.cx) + 2 * kMarginX, kButtonWidth + 2 * kMarginX, CaptionWidth(font, caption) + 48});
     const int clientHeight = kMarginTop + textSize.cy + kTextToButton + kButtonHeight + kMarginBottom;
 
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -106,10 +106,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     w->dlgProc = MessageBoxProc;
     SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-    HWND label = CreateWindowInternal(0, "STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMarginX,
-                                      kMarginTop, textSize.cx, textSize.cy, box,
-                                      reinterpret_cast<HMENU>(static_cast<intptr_t>(kTextId)), kernel::MainModule(),
-                                      nullptr);
+    HWND label = CreateWindowInternal(
+        0, "STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMarginX, kMarginTop, textSize.cx,
+        textSize.cy, box, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTextId)), kernel::MainModule(), nullptr);
     HWND ok = CreateWindowInternal(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                    (clientWidth - kButtonWidth) / 2, kMarginTop + textSize.cy + kTextToButton,
                                    kButtonWidth, kButtonHeight, box, reinterpret_cast<HMENU>(IDOK),

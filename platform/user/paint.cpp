@@ -198,7 +198,8 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint) {
     w->paintRect = touched;
     if (dc) ++PaintsOpen();
     paint->hdc = dc;
-    if (dc && erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    if (dc && erase)
+        paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
 

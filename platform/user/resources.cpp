@@ -99,8 +99,7 @@ HANDLE LoadIconImage(HINSTANCE instance, LPCSTR name, int cx, int cy, UINT flags
     if (chosen < 0) return nullptr;
     res::Span data;
     res::Image image;
-    if (!FindResource(instance, RT_ICON, MAKEINTRESOURCE(entries[chosen].id), &data) ||
-        !res::DecodeIcon(data, &image))
+    if (!FindResource(instance, RT_ICON, MAKEINTRESOURCE(entries[chosen].id), &data) || !res::DecodeIcon(data, &image))
         return nullptr;
     if (monochrome) {
         MakeMonochrome(&image);
@@ -167,9 +166,9 @@ int WINAPI TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
 HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
     if (flags & LR_LOADFROMFILE) return nullptr;  // the program has no files
     switch (type) {
-        case IMAGE_BITMAP: return LoadBitmapImage(instance, name, cx, cy);
-        case IMAGE_ICON: return LoadIconImage(instance, name, cx, cy, flags);
-        default: return nullptr;
+    case IMAGE_BITMAP: return LoadBitmapImage(instance, name, cx, cy);
+    case IMAGE_ICON: return LoadIconImage(instance, name, cx, cy, flags);
+    default: return nullptr;
     }
 }
 

@@ -131,8 +131,7 @@ void DesktopChanged() {
     if (InDisplayMode()) {
         if (ModeOffDesktop()) {
             State().lossCount.fetch_add(1, std::memory_order_relaxed);
-            if (Window* w = Find(State().exclusive); w && !(w->style & WS_MINIMIZE))
-                ShowWindow(w->handle, SW_MINIMIZE);
+            if (Window* w = Find(State().exclusive); w && !(w->style & WS_MINIMIZE)) ShowWindow(w->handle, SW_MINIMIZE);
         }
         return;
     }

@@ -29,9 +29,7 @@ Surface& SurfaceOf(Window& w) {
 // of an owned popup.
 Window* PresentationHost(Window& s) { return HasHostWindow(s) ? &s : Find(s.owner); }
 
-void AddDirty(Surface& h, RECT r) {
-    h.dirty.Add(r.left, r.top, r.right, r.bottom);
-}
+void AddDirty(Surface& h, RECT r) { h.dirty.Add(r.left, r.top, r.right, r.bottom); }
 
 // Carries a source's moves out on h's store, where the copied area of the
 // source (source coordinates) lies at offset (ox, oy), and records them for
@@ -91,7 +89,8 @@ void CopyTiles(Surface& h, int dx, int dy, const px::Buffer& src, int sx, int sy
                 x0 = std::max(col * T, sx);
                 x1 = std::min((col + 1) * T, sx + width);
                 const px::Damage::State state = hint && col < hint->columns() && row < hint->rows()
-                                                    ? hint->At(col, row) : px::Damage::kMaybe;
+                                                    ? hint->At(col, row)
+                                                    : px::Damage::kMaybe;
                 copy = state != px::Damage::kClean;
                 if (copy && !(state & px::Damage::kChanged) && comparable) {
                     copy = false;
@@ -132,9 +131,11 @@ void CopyChanged(Surface& h, int dx, int dy, const px::Buffer& src, int sx, int 
     if (hint) {
         const px::Rect area{sx, sy, sx + width, sy + height};
         if (fill)
-            for (const px::Rect& f : *fill) CopyMark(h, dx - sx, dy - sy, src, px::Intersect(f, area), px::Damage::kChanged);
+            for (const px::Rect& f : *fill)
+                CopyMark(h, dx - sx, dy - sy, src, px::Intersect(f, area), px::Damage::kChanged);
         if (const std::vector<px::Damage::Mark>* marks = hint->ExactMarks()) {
-            for (const px::Damage::Mark& m : *marks) CopyMark(h, dx - sx, dy - sy, src, px::Intersect(m.rect, area), m.state);
+            for (const px::Damage::Mark& m : *marks)
+                CopyMark(h, dx - sx, dy - sy, src, px::Intersect(m.rect, area), m.state);
             return;
         }
     }
@@ -285,7 +286,8 @@ void UpdateHostWindow(Window& w, bool hide) {
         hb.SetTitle(s.hostId, w.text.c_str());
         hs.title = w.text;
     }
-    if (hs.fullscreen != fullscreen || (fullscreen && (hs.fullWidth != ScreenWidth() || hs.fullHeight != ScreenHeight()))) {
+    if (hs.fullscreen != fullscreen ||
+        (fullscreen && (hs.fullWidth != ScreenWidth() || hs.fullHeight != ScreenHeight()))) {
         hb.SetFullscreen(s.hostId, fullscreen, ScreenWidth(), ScreenHeight());
         hs.fullscreen = fullscreen;
         hs.fullWidth = ScreenWidth();
@@ -350,9 +352,9 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
     const RECT local{r.left - client.left, r.top - client.top, r.left - client.left + w, r.top - client.top + h};
     Surface::ScreenCopy& last = f.lastCopy;
     const bool same = changes && changes->damage && last.surface == changes->surface &&
-                      last.version == changes->since && last.storeVersion == f.dirty.Version() &&
-                      last.srcX == sx && last.srcY == sy && last.dst.left == local.left &&
-                      last.dst.top == local.top && last.dst.right == local.right && last.dst.bottom == local.bottom;
+                      last.version == changes->since && last.storeVersion == f.dirty.Version() && last.srcX == sx &&
+                      last.srcY == sy && last.dst.left == local.left && last.dst.top == local.top &&
+                      last.dst.right == local.right && last.dst.bottom == local.bottom;
     if (!same || changes->damage->Version() != changes->since) {
         const px::Damage* hint = same ? changes->damage : nullptr;
         static std::vector<px::Rect> fill;
@@ -360,15 +362,15 @@ bool BlitToScreen(HWND clipWindow, const RECT& dst, const px::Buffer& src, int s
         // Drawing still open on the store has reached it before its marks
         // have: a move now would carry pixels the host was never told of.
         if (hint && !hint->Moves().empty() &&
-            (DrawingOpen() || !ApplyMoves(f, local.left - sx, local.top - sy, px::Rect{sx, sy, sx + w, sy + h},
-                                          hint->Moves(), &fill))) {
+            (DrawingOpen() ||
+             !ApplyMoves(f, local.left - sx, local.top - sy, px::Rect{sx, sy, sx + w, sy + h}, hint->Moves(), &fill))) {
             hint = nullptr;  // compared whole: the store is right wherever it ends up
         }
         CopyChanged(f, local.left, local.top, src, sx, sy, w, h, hint, &fill);
     }
     if (changes) {
-        last = Surface::ScreenCopy{changes->surface, changes->damage ? changes->damage->Version() : 0,
-                                   f.dirty.Version(), local, sx, sy};
+        last = Surface::ScreenCopy{
+            changes->surface, changes->damage ? changes->damage->Version() : 0, f.dirty.Version(), local, sx, sy};
         if (taken) *taken = true;
     } else {
         last = Surface::ScreenCopy{};

@@ -69,8 +69,8 @@ void ReleaseHostWindow(Window& w);  // the host window goes with its window
 // it was told. Nothing happens for a window without a host window, or while
 // it is shown full-screen, where the host owns the geometry.
 bool ShownFullscreen(const Window& w);
-void PutHostWindowBack(Window& w);       // a refused move or drag: back where it was told to be
-void TellHostClientRect(Window& w);      // the program's answer to a drag, even when it did not change
+void PutHostWindowBack(Window& w);                  // a refused move or drag: back where it was told to be
+void TellHostClientRect(Window& w);                 // the program's answer to a drag, even when it did not change
 void NoteHostMoved(Window& w, const RECT& client);  // the host moved it there itself
 
 // Gives a top-level window a store of its client area (with a host window) or

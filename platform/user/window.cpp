@@ -71,12 +71,9 @@ bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 Insets FrameInsets(DWORD style, DWORD exStyle, bool child) {
     int f = 0;
-    if (style & WS_THICKFRAME)
-        f = kSizingFrame;
-    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
-        f = kDialogFrame;
-    else if (style & WS_BORDER)
-        f = kBorder;
+    if (style & WS_THICKFRAME) f = kSizingFrame;
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) f = kDialogFrame;
+    else if (style & WS_BORDER) f = kBorder;
     if (exStyle & WS_EX_CLIENTEDGE) f += kEdge;
     if (exStyle & WS_EX_STATICEDGE) f += kBorder;
     Insets in{f, f, f, f};
@@ -128,8 +125,8 @@ void SendSize(Window& w) {
     SendMessageA(w.handle, WM_SIZE, kind, size);
 }
 
-HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     const WindowClass* cls = FindClass(className);
     if (!cls) return nullptr;
     Window* parentWindow = nullptr;
@@ -162,10 +159,8 @@ HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DW
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     HWND handle = Windows().Add<HWND>(std::move(object));
     w->handle = handle;
-    if (w->parent)
-        parentWindow->children.push_back(handle);
-    else
-        topLevelOrder.push_back(handle);
+    if (w->parent) parentWindow->children.push_back(handle);
+    else topLevelOrder.push_back(handle);
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = param;
@@ -211,8 +206,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     return RegisterClassInternal(c) ? nextAtom++ : 0;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     if (host::Get().ShouldFail(host::Fault::CreateWindow)) return nullptr;
     return CreateWindowInternal(exStyle, className, windowName, style, x, y, width, height, parent, menu, instance,
                                 param);
@@ -270,10 +265,8 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
     Window* w = Find(window);
     if (!w) return FALSE;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (enable)
-        w->style &= ~WS_DISABLED;
-    else
-        w->style |= WS_DISABLED;
+    if (enable) w->style &= ~WS_DISABLED;
+    else w->style |= WS_DISABLED;
     if (!enable) {
         // The focus leaves a window that can take no input.
         for (Window* f = Find(FocusSlot()); f; f = IsTopLevel(*f) ? nullptr : Find(f->parent))
@@ -314,10 +307,8 @@ void Activate(Window& w) {
     ActiveSlot() = w.handle;
     if (HostIdOf(w)) host::Get().Raise(HostIdOf(w));
     Window* f = Find(FocusSlot());
-    if (w.style & WS_DISABLED)
-        ActivateEnabledPopup(w);
-    else if (!f || TopLevelOf(f) != &w)
-        SetFocus(w.handle);
+    if (w.style & WS_DISABLED) ActivateEnabledPopup(w);
+    else if (!f || TopLevelOf(f) != &w) SetFocus(w.handle);
 }
 
 void ApplyRect(Window& w, const RECT& r, bool notify) {
@@ -626,12 +617,13 @@ LONG WINAPI GetWindowLongA(HWND window, int index) { return static_cast<LONG>(Ge
 LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
     // Styles are unsigned bit sets: keep the top bit as a bit, not a sign.
     LONG_PTR v = (index == GWL_STYLE || index == GWL_EXSTYLE) ? static_cast<LONG_PTR>(static_cast<DWORD>(value))
-                                                               : static_cast<LONG_PTR>(value);
+                                                              : static_cast<LONG_PTR>(value);
     return static_cast<LONG>(SetWindowLongPtrA(window, index, v));
 }
 
 int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int max) {
-    return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buffer)));
 }
 
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {

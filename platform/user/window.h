@@ -66,8 +66,8 @@ struct Window {
     // Painting.
     bool updatePending = false;
     bool erasePending = false;
-    RECT update = {0, 0, 0, 0};  // client coordinates
-    bool ncPending = false;  // the non-client frame needs drawing (layer-drawn frames)
+    RECT update = {0, 0, 0, 0};     // client coordinates
+    bool ncPending = false;         // the non-client frame needs drawing (layer-drawn frames)
     RECT paintRect = {0, 0, 0, 0};  // screen rect being painted between BeginPaint and EndPaint
 
     // What a top-level window shows (surface.h), made when it first gets a
@@ -110,7 +110,7 @@ bool HasHostWindow(const Window& w);
 inline RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 RECT ClientRectOnScreen(const Window& w);
 RECT WindowRectOnScreen(const Window& w);
-Window* TopLevelOf(Window* w);       // the top-level ancestor (itself if top-level)
+Window* TopLevelOf(Window* w);         // the top-level ancestor (itself if top-level)
 bool IsVisibleChain(const Window& w);  // visible, and all its ancestors too
 
 // Window bookkeeping (window.cpp).
@@ -151,8 +151,8 @@ void SendSize(Window& w);
 
 // CreateWindowEx without the injected failure, for windows that the layer
 // makes itself (dialog controls, message boxes).
-HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 
 // Registration of the built-in classes (BUTTON, STATIC, #32770; dialog.cpp).
 void RegisterSystemClasses();

@@ -74,12 +74,12 @@ void MemcpyTargetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(MemcpyTargetBytes)
-    ->Arg(5 * 16 * 16 * 4)       // five tiles at 32 bits per pixel
-    ->Arg(5 * 32 * 32 * 4)       // five tiles at scale 2
-    ->Arg(510 * 413 * 3)         // the picture at 24 bits per pixel
-    ->Arg(510 * 413 * 4)         // the picture at scale 1
-    ->Arg(1020 * 826 * 4)        // at scale 2
-    ->Arg(2040 * 1652 * 4)       // at scale 4
+    ->Arg(5 * 16 * 16 * 4)  // five tiles at 32 bits per pixel
+    ->Arg(5 * 32 * 32 * 4)  // five tiles at scale 2
+    ->Arg(510 * 413 * 3)    // the picture at 24 bits per pixel
+    ->Arg(510 * 413 * 4)    // the picture at scale 1
+    ->Arg(1020 * 826 * 4)   // at scale 2
+    ->Arg(2040 * 1652 * 4)  // at scale 4
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

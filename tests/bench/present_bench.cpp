@@ -84,7 +84,8 @@ void BM_PresentEveryPixel(benchmark::State& state) {
         d.dwSize = sizeof d;
         if (s.app->workSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return state.SkipWithError("lock");
         auto* bits = static_cast<uint8_t*>(d.lpSurface);
-        for (DWORD y = 0; y < d.dwHeight; ++y) std::memset(bits + y * d.lPitch, ++n, d.dwWidth * (d.ddpfPixelFormat.dwRGBBitCount / 8));
+        for (DWORD y = 0; y < d.dwHeight; ++y)
+            std::memset(bits + y * d.lPitch, ++n, d.dwWidth * (d.ddpfPixelFormat.dwRGBBitCount / 8));
         s.app->workSurface->Unlock(nullptr);
         s.manager->Present();
     }

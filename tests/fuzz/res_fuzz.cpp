@@ -34,40 +34,40 @@ void ByType(const res::ResFile& file, const res::ResFile::Entry& e) {
     if (!e.type.isId) return;
     res::Image image;
     switch (e.type.id) {
-        case 2: res::DecodeBitmap(e.data, &image); break;
-        case 3: res::DecodeIcon(e.data, &image); break;
-        case 5: {
-            res::DialogTemplate dialog;
-            res::ParseDialogEx(e.data, &dialog);
-            break;
+    case 2: res::DecodeBitmap(e.data, &image); break;
+    case 3: res::DecodeIcon(e.data, &image); break;
+    case 5: {
+        res::DialogTemplate dialog;
+        res::ParseDialogEx(e.data, &dialog);
+        break;
+    }
+    case 6:
+        if (e.name.isId && e.name.id > 0) {
+            std::string utf8;
+            for (int i = 0; i < 16; ++i) res::LoadString(file, (e.name.id - 1u) * 16 + i, &utf8);
         }
-        case 6:
-            if (e.name.isId && e.name.id > 0) {
-                std::string utf8;
-                for (int i = 0; i < 16; ++i) res::LoadString(file, (e.name.id - 1u) * 16 + i, &utf8);
-            }
-            break;
-        case 9: {
-            std::vector<ACCEL> table;
-            res::ParseAccelerators(e.data, &table);
-            break;
+        break;
+    case 9: {
+        std::vector<ACCEL> table;
+        res::ParseAccelerators(e.data, &table);
+        break;
+    }
+    case 14: {
+        std::vector<res::IconEntry> entries;
+        if (res::ParseIconGroup(e.data, &entries)) {
+            int chosen = res::ChooseIcon(entries, 0, 0, true);
+            res::Span icon;
+            if (chosen >= 0 && file.Find(res::Name::Id(3), res::Name::Id(entries[chosen].id), 0, &icon))
+                res::DecodeIcon(icon, &image);
         }
-        case 14: {
-            std::vector<res::IconEntry> entries;
-            if (res::ParseIconGroup(e.data, &entries)) {
-                int chosen = res::ChooseIcon(entries, 0, 0, true);
-                res::Span icon;
-                if (chosen >= 0 && file.Find(res::Name::Id(3), res::Name::Id(entries[chosen].id), 0, &icon))
-                    res::DecodeIcon(icon, &image);
-            }
-            break;
-        }
-        case 16: {
-            res::VersionInfo version;
-            res::ParseVersionInfo(e.data, &version);
-            break;
-        }
-        default: break;
+        break;
+    }
+    case 16: {
+        res::VersionInfo version;
+        res::ParseVersionInfo(e.data, &version);
+        break;
+    }
+    default: break;
     }
 }
 

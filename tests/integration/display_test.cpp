@@ -232,9 +232,7 @@ TEST_F(Display, AShrinkBelowTheFullScreenModeLosesItUntilTheDesktopHoldsItAgain)
     EXPECT_FALSE(iconic()) << "800 x 600 still holds the mode";
     EXPECT_EQ(sourceLost(), DD_OK);
 
-    const struct {
-        int width, height;
-    } small[] = {{600, 400}, {640, 400}, {320, 480}};
+    const struct { int width, height; } small[] = {{600, 400}, {640, 400}, {320, 480}};
     for (const auto& d : small) {
         SCOPED_TRACE(std::to_string(d.width) + "x" + std::to_string(d.height));
         host_->InjectDisplayChange(host::Desktop{d.width, d.height, 32});

@@ -55,10 +55,8 @@ void Program::TearDown() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
-        if (finished_)
-            program_.join();
-        else
-            program_.detach();
+        if (finished_) program_.join();
+        else program_.detach();
     }
 }
 
@@ -108,7 +106,9 @@ bool Program::HelpOpen() {
     return open;
 }
 
-void Program::WaitHelpOpen() { ASSERT_TRUE(WaitUntil([&] { return HelpOpen(); }, 10000)) << "no help dialog"; }
+void Program::WaitHelpOpen() {
+    ASSERT_TRUE(WaitUntil([&] { return HelpOpen(); }, 10000)) << "no help dialog";
+}
 
 void Program::CloseHelpWithEnter() {
     Key(VK_RETURN);
@@ -186,8 +186,8 @@ std::vector<bool> Program::PressedButtons() {
     return Read<std::vector<bool>>([] {
         std::vector<bool> pressed;
         for (int i = 0; i < EFFECT_COUNT; ++i)
-            pressed.push_back((SendDlgItemMessageA(g_app->panelDialog, IDC_STRESS + i, BM_GETSTATE, 0, 0) &
-                               BST_PUSHED) != 0);
+            pressed.push_back(
+                (SendDlgItemMessageA(g_app->panelDialog, IDC_STRESS + i, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0);
         return pressed;
     });
 }

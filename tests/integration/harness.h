@@ -50,7 +50,7 @@ protected:
     // The user drags the bottom right corner of the main window by (dx, dy).
     void DragCornerBy(int dx, int dy);
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
-    bool HelpOpen();            // the modal help dialog is up
+    bool HelpOpen();  // the modal help dialog is up
     void WaitHelpOpen();
     void CloseHelpWithEnter();
     // Waits for the program to end; false when it did not within the time.

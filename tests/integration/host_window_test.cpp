@@ -15,7 +15,9 @@ protected:
             return r;
         });
     }
-    bool Windowed() { return Read<bool>([] { return g_app->windowed; }); }
+    bool Windowed() {
+        return Read<bool>([] { return g_app->windowed; });
+    }
     bool Running() { return !finished_.load(); }
 };
 
@@ -75,8 +77,8 @@ TEST_F(HostWindow, DisabledMainWindowRefusesTheWindowManagersCommands) {
              bigger.bottom += 50;
              host_->InjectResizeDrag(id, bigger, WMSZ_BOTTOM + WMSZ_RIGHT);
          }},
-        {"click on the panel", [&] { host_->InjectClick(id, PanelControlCentre(IDC_WORM).x,
-                                                        PanelControlCentre(IDC_WORM).y); }},
+        {"click on the panel",
+         [&] { host_->InjectClick(id, PanelControlCentre(IDC_WORM).x, PanelControlCentre(IDC_WORM).y); }},
         {"minimise and restore",
          [&] {
              host_->InjectWindowEvent(id, host::Event::Type::Minimized);
@@ -116,9 +118,7 @@ TEST_F(HostWindow, TheHelpDialogKeepsTheKeyboardThroughADisplayChange) {
     StartAndCloseHelp(QuadrantDesktop(1920, 1200));
     Key(VK_RETURN, host::kAlt);
     ASSERT_TRUE(Windowed());
-    const struct {
-        int width, height;
-    } desktops[] = {{1600, 1200}, {1920, 1200}, {800, 600}, {640, 480}};
+    const struct { int width, height; } desktops[] = {{1600, 1200}, {1920, 1200}, {800, 600}, {640, 480}};
     for (const auto& d : desktops) {
         SCOPED_TRACE(std::to_string(d.width) + "x" + std::to_string(d.height));
         Key(VK_F1);
@@ -133,8 +133,8 @@ TEST_F(HostWindow, TheHelpDialogKeepsTheKeyboardThroughADisplayChange) {
             return r;
         });
         EXPECT_TRUE(dialog.left >= 0 && dialog.top >= 0 && dialog.right <= d.width && dialog.bottom <= d.height)
-            << "the dialog stands on the desktop: " << dialog.left << "," << dialog.top << " " << dialog.right
-            << "," << dialog.bottom;
+            << "the dialog stands on the desktop: " << dialog.left << "," << dialog.top << " " << dialog.right << ","
+            << dialog.bottom;
         EXPECT_FALSE(Read<bool>([] { return IsWindowEnabled(g_app->mainWindow) != FALSE; }))
             << "the owner stays disabled while its dialog is up";
         CloseHelpWithEnter();

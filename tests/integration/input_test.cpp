@@ -20,17 +20,21 @@ protected:
     // A still picture presents nothing more once shown: wait for it to be shown.
     bool PictureIsPristine() {
         Frames(2);
-        return WaitUntil([&] {
-            const double fractions[] = {0.1, 0.9};
-            for (double fy : fractions)
-                for (double fx : fractions)
-                    if (PicturePixel(static_cast<int>(fx * PICTURE_WIDTH), static_cast<int>(fy * PICTURE_HEIGHT)) !=
-                        QuadrantAt(fx, fy))
-                        return false;
-            return true;
-        }, 2000);
+        return WaitUntil(
+            [&] {
+                const double fractions[] = {0.1, 0.9};
+                for (double fy : fractions)
+                    for (double fx : fractions)
+                        if (PicturePixel(static_cast<int>(fx * PICTURE_WIDTH), static_cast<int>(fy * PICTURE_HEIGHT)) !=
+                            QuadrantAt(fx, fy))
+                            return false;
+                return true;
+            },
+            2000);
     }
-    bool Windowed() { return Read<bool>([] { return g_app->windowed; }); }
+    bool Windowed() {
+        return Read<bool>([] { return g_app->windowed; });
+    }
     void RightClickButton(int id) {
         POINT p = PanelControlCentre(id);
         ClickClient(p.x, p.y, host::Button::Right);

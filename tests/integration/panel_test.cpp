@@ -57,13 +57,12 @@ TEST_F(Panel, HelpOpensFromTheButtonAndF1AndClosesEveryWay) {
     };
     for (Closer how : {Closer::Enter, Closer::Escape, Closer::OkButton}) {
         for (bool fromButton : {true, false}) {
-            SCOPED_TRACE(std::string(kCloserNames[static_cast<int>(how)]) + (fromButton ? ", opened by ?" : ", opened by F1"));
+            SCOPED_TRACE(std::string(kCloserNames[static_cast<int>(how)]) +
+                         (fromButton ? ", opened by ?" : ", opened by F1"));
             Key('5');
             Click(IDC_WORM, host::Button::Right);
-            if (fromButton)
-                Click(IDC_HELPBUTTON, host::Button::Left);
-            else
-                Key(VK_F1);
+            if (fromButton) Click(IDC_HELPBUTTON, host::Button::Left);
+            else Key(VK_F1);
             ASSERT_TRUE(WaitUntil([&] { return HelpOpen(); }));
             EXPECT_EQ(RunningEffects(), Set({}));
             EXPECT_EQ(PressedButtons(), Set({}));

@@ -44,7 +44,8 @@ TEST_P(BadInput, OneLineExitCodeTwoAndNothingWritten) {
         args.push_back(a);
     }
     if (std::find(args.begin(), args.end(), dir + "/long.txt") != args.end())
-        std::ofstream(dir + "/long.txt") << std::string(4 << 20, '#') << "\n0 Return\n";  // a comment of 4 MiB, then a line
+        std::ofstream(dir + "/long.txt") << std::string(4 << 20, '#')
+                                         << "\n0 Return\n";  // a comment of 4 MiB, then a line
     if (c.output) args.push_back(dir + "/" + c.output);
     const std::vector<std::string> before = Entries(dir);
 

@@ -41,10 +41,8 @@ TEST(RecorderFrames, EqualTheProgramsFramesAtTheSameInstants) {
     const POINT blur{40, 101};
     const std::string script = "0.25 Return; 0.5 key 4; 0.8 rclick 40,101; 1.3 key 3; 1.9 click 300,300";
     const std::vector<Step> steps = {
-        {250000, true, VK_RETURN, 0, 0, host::Button::Left},
-        {500000, true, '4', 0, 0, host::Button::Left},
-        {800000, false, 0, blur.x, blur.y, host::Button::Right},
-        {1300000, true, '3', 0, 0, host::Button::Left},
+        {250000, true, VK_RETURN, 0, 0, host::Button::Left},     {500000, true, '4', 0, 0, host::Button::Left},
+        {800000, false, 0, blur.x, blur.y, host::Button::Right}, {1300000, true, '3', 0, 0, host::Button::Left},
         {1900000, false, 0, 300, 300, host::Button::Left},
     };
     const RecorderRun run = RunRecorder(
@@ -67,10 +65,8 @@ TEST(RecorderFrames, EqualTheProgramsFramesAtTheSameInstants) {
             const Step& s = steps[next];
             kernel::vclock::SleepUntilUs(s.us);
             const host::WindowId id = host->FindWindow("Zenthor");
-            if (s.key)
-                host->InjectKeyPress(id, s.vk);
-            else
-                host->InjectClick(id, s.x, s.y, s.button);
+            if (s.key) host->InjectKeyPress(id, s.vk);
+            else host->InjectClick(id, s.x, s.y, s.button);
         }
         kernel::vclock::SleepUntilUs(at);
         px::OwnedBuffer shown = host->Frame(host->FindWindow("Zenthor"));

@@ -41,7 +41,8 @@ RecorderRun RecorderRunFor(const std::string& command, const std::string& errFil
 RecorderRun RunRecorder(const std::vector<std::string>& args) {
     std::string command = Quote(RECORDER);
     for (const std::string& a : args) command += " " + Quote(a);
-    return RecorderRunFor(command + " >/dev/null", ::testing::TempDir() + "recorder-stderr-" + std::to_string(::getpid()));
+    return RecorderRunFor(command + " >/dev/null",
+                          ::testing::TempDir() + "recorder-stderr-" + std::to_string(::getpid()));
 }
 
 namespace {

@@ -43,8 +43,8 @@ TEST(Script, EachFormReadsAsMeant) {
 }
 
 TEST(Script, LinesAndSemicolonsMixAndTimesAreSortedStably) {
-    const std::vector<Input> in =
-        record::ParseScript("# the help dialog first\n2 key 2; 1 Return\n\n2 key 3\n  1.5 key 1  ;", 10000000);
+    const std::vector<Input> in = record::ParseScript(
+        "# the help dialog first\n2 key 2; 1 Return\n\n2 key 3\n  1.5 key 1  ;", 10000000);
     std::vector<std::string> order;
     for (const Input& i : in) order.push_back(i.text);
     EXPECT_EQ(order, (std::vector<std::string>{"1 Return", "1.5 key 1", "2 key 2", "2 key 3"}));

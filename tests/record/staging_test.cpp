@@ -67,8 +67,8 @@ TEST(RecorderStaging, ASignalThatEndsTheRecordingLeavesNothing) {
             ::kill(pid, sig);
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << name << ", " << strsignal(sig)
-                                                                          << ": status " << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+                << name << ", " << strsignal(sig) << ": status " << status;
             EXPECT_EQ(Entries(dir), std::vector<std::string>{}) << name << ", " << strsignal(sig);
         }
     }

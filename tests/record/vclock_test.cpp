@@ -41,8 +41,8 @@ TEST(VirtualClock, ThreadsWakeInTimeOrderOlderFirstObserverLast) {
     kernel::vclock::SleepUntilUs(3600000000ull);  // an hour of sleeping, at once
     wakes.push_back("observer@" + std::to_string(GetTickCount()));
     const std::vector<std::string> expected = {
-        "main@10",  "main@20",     "tick@20", "main@30", "main@40", "tick@40", "observer@40",
-        "main@50",  "tick@60",     "slow@3600000", "observer@3600000",
+        "main@10",     "main@20", "tick@20", "main@30",      "main@40",          "tick@40",
+        "observer@40", "main@50", "tick@60", "slow@3600000", "observer@3600000",
     };
     EXPECT_EQ(wakes, expected);
 }

@@ -20,11 +20,13 @@ TEST(Damage, MarksBecomeFewRectangles) {
         {"everything, edges clipped", {{-5, -5, 700, 500}}, {{0, 0, 100, 70}}},
         {"one pixel: its tile, cut to what was marked", {{17, 33, 18, 34}}, {{17, 33, 18, 34}}},
         {"scattered pixels stay apart, exactly", {{1, 1, 2, 2}, {90, 60, 91, 61}}, {{1, 1, 2, 2}, {90, 60, 91, 61}}},
-        {"touching and overlapping marks merge", {{1, 1, 2, 2}, {2, 1, 3, 2}, {5, 5, 9, 9}, {5, 6, 9, 10}, {6, 6, 7, 7}},
+        {"touching and overlapping marks merge",
+         {{1, 1, 2, 2}, {2, 1, 3, 2}, {5, 5, 9, 9}, {5, 6, 9, 10}, {6, 6, 7, 7}},
          {{1, 1, 3, 2}, {5, 5, 9, 10}}},
         {"an L stays two", {{0, 0, 30, 3}, {0, 3, 3, 30}}, {{0, 0, 30, 3}, {0, 3, 3, 30}}},
         {"a block over tile edges merges down", {{10, 10, 40, 40}}, {{10, 10, 40, 40}}},
-        {"an L: the rows of another span stay apart", {{0, 0, 32, 16}, {0, 16, 16, 48}},
+        {"an L: the rows of another span stay apart",
+         {{0, 0, 32, 16}, {0, 16, 16, 48}},
          {{0, 0, 32, 16}, {0, 16, 16, 48}}},
     };
     for (const Row& row : rows) {

@@ -112,9 +112,9 @@ TEST_F(DDrawObjectTest, CreateSurfaceValidatesTheDescription) {
         {"no width", [](DDSURFACEDESC2& d) { d.dwFlags &= ~DDSD_WIDTH; }, DDERR_INVALIDPARAMS},
         {"zero height", [](DDSURFACEDESC2& d) { d.dwHeight = 0; }, DDERR_INVALIDPARAMS},
         {"too wide", [](DDSURFACEDESC2& d) { d.dwWidth = 16385; }, DDERR_INVALIDPARAMS},
-        {"8 bits per pixel", [](DDSURFACEDESC2& d) { d.ddpfPixelFormat.dwRGBBitCount = 8; },
-         DDERR_INVALIDPIXELFORMAT},
-        {"16 bits with 5-5-5 masks", [](DDSURFACEDESC2& d) {
+        {"8 bits per pixel", [](DDSURFACEDESC2& d) { d.ddpfPixelFormat.dwRGBBitCount = 8; }, DDERR_INVALIDPIXELFORMAT},
+        {"16 bits with 5-5-5 masks",
+         [](DDSURFACEDESC2& d) {
              d.ddpfPixelFormat.dwRGBBitCount = 16;
              d.ddpfPixelFormat.dwRBitMask = 0x7C00;
              d.ddpfPixelFormat.dwGBitMask = 0x03E0;

@@ -144,7 +144,8 @@ TEST_F(DDrawSurfaceTest, LockDescribesPaddedRowsWithZeroPadding) {
         const uint8_t* bytes = static_cast<const uint8_t*>(d.lpSurface);
         const int used = row.width * row.bpp / 8;
         for (int y = 0; y < H; ++y) {
-            for (int i = used; i < row.pitch; ++i) EXPECT_EQ(bytes[y * row.pitch + i], 0) << "row " << y << " byte " << i;
+            for (int i = used; i < row.pitch; ++i)
+                EXPECT_EQ(bytes[y * row.pitch + i], 0) << "row " << y << " byte " << i;
             EXPECT_EQ(bytes[y * row.pitch], 0xFF) << "row " << y;
         }
         EXPECT_EQ(s->Unlock(nullptr), DD_OK);

@@ -39,7 +39,7 @@ TEST_F(SplitTest, CycleOfTenMoves) {
         bool left;
     };
     const Row cycle[10] = {
-        {400, 412, false}, {40, 80, true},   {320, 360, false}, {120, 160, true}, {240, 280, false},
+        {400, 412, false}, {40, 80, true},    {320, 360, false}, {120, 160, true}, {240, 280, false},
         {200, 240, true},  {160, 200, false}, {280, 320, true},  {80, 120, false}, {360, 400, true},
     };
     for (int bpp : {16, 24, 32}) {

@@ -114,14 +114,10 @@ TEST_F(WormTest, StepFromWrapsEachCoordinate) {
         const char* what;
     };
     const Row rows[] = {
-        {509, 250, 7, 0, 250, "right off the right edge"},
-        {300, 0, 3, 300, 412, "up off the top"},
-        {509, 0, 6, 0, 412, "up-right off the corner"},
-        {0, 412, 2, 509, 0, "down-left off the corner"},
-        {0, 100, 1, 509, 100, "left off the left edge"},
-        {100, 412, 5, 100, 0, "down off the bottom"},
-        {200, 100, 8, 201, 101, "inside: no wrap"},
-        {200, 100, 0, 199, 99, "inside, up-left"},
+        {509, 250, 7, 0, 250, "right off the right edge"}, {300, 0, 3, 300, 412, "up off the top"},
+        {509, 0, 6, 0, 412, "up-right off the corner"},    {0, 412, 2, 509, 0, "down-left off the corner"},
+        {0, 100, 1, 509, 100, "left off the left edge"},   {100, 412, 5, 100, 0, "down off the bottom"},
+        {200, 100, 8, 201, 101, "inside: no wrap"},        {200, 100, 0, 199, 99, "inside, up-left"},
     };
     for (const Row& r : rows) {
         POINT p = WormEffect::StepFrom(r.x, r.y, r.d);
@@ -138,13 +134,13 @@ TEST_F(WormTest, WorkedStepScoresAndTie) {
     };
     const COLORREF colour = Rgb(128, 64, 32);
     const Candidate candidates[7] = {
-        {3, 200, 99, colour, 0},                   // its own colour
-        {6, 201, 99, Rgb(128, 64, 24), 900},       // first best
-        {7, 201, 100, Rgb(0, 0, 0), 724},          //
-        {8, 201, 101, Rgb(120, 64, 32), 900},      // only equals the best
-        {5, 200, 101, Rgb(130, 70, 30), 858},      //
-        {2, 199, 101, Rgb(255, 255, 255), 177},    //
-        {1, 199, 100, colour, 0},                  // its own colour
+        {3, 200, 99, colour, 0},                 // its own colour
+        {6, 201, 99, Rgb(128, 64, 24), 900},     // first best
+        {7, 201, 100, Rgb(0, 0, 0), 724},        //
+        {8, 201, 101, Rgb(120, 64, 32), 900},    // only equals the best
+        {5, 200, 101, Rgb(130, 70, 30), 858},    //
+        {2, 199, 101, Rgb(255, 255, 255), 177},  //
+        {1, 199, 100, colour, 0},                // its own colour
     };
     for (int bpp : {24, 32}) {
         SCOPED_TRACE(efftest::DepthName(bpp));

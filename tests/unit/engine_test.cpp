@@ -26,9 +26,7 @@ public:
         Effect::Stop();
     }
     void Tick() override { ticks.fetch_add(1); }
-    void Draw(HDC dc) override {
-        journal.push_back("draw " + std::to_string(index_) + (dc ? " dc" : " null"));
-    }
+    void Draw(HDC dc) override { journal.push_back("draw " + std::to_string(index_) + (dc ? " dc" : " null")); }
     std::atomic<int> ticks{0};
 
 private:

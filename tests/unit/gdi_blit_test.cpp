@@ -135,11 +135,9 @@ TEST(GdiBitBlt, ConvertsBetweenFormats) {
         COLORREF colour, expected;
     };
     const Row rows[] = {
-        {24, 32, RGB(255, 128, 7), RGB(255, 128, 7)},
-        {32, 24, RGB(1, 2, 3), RGB(1, 2, 3)},
+        {24, 32, RGB(255, 128, 7), RGB(255, 128, 7)}, {32, 24, RGB(1, 2, 3), RGB(1, 2, 3)},
         {24, 16, RGB(255, 128, 7), RGB(255, 130, 0)},  // 5-6-5 keeps the top bits, read back expanded
-        {24, 16, RGB(128, 64, 32), RGB(132, 65, 33)},
-        {16, 24, RGB(0, 255, 0), RGB(0, 255, 0)},
+        {24, 16, RGB(128, 64, 32), RGB(132, 65, 33)}, {16, 24, RGB(0, 255, 0), RGB(0, 255, 0)},
         {16, 32, RGB(248, 4, 8), RGB(255, 4, 8)},
     };
     for (const Row& r : rows) {

@@ -72,7 +72,8 @@ TEST(GdiLine, FrameRingsArePixelExact) {
                 const bool onY = (y == 37 - i || y == 450 + i) && x >= 100 - i && x <= 610 + i;
                 if (onX || onY) expected = RingColour(i);
             }
-            if (c.At(x, y) != expected && ++wrong < 5) ADD_FAILURE() << "at " << x << "," << y << ": " << Hex(c.At(x, y));
+            if (c.At(x, y) != expected && ++wrong < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << Hex(c.At(x, y));
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Hex(c.At(77, 14)), Hex(0xFEFEFE));
@@ -100,7 +101,8 @@ TEST(GdiRectangle, OutlineWithPenAndInsideWithBrush) {
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 8; ++x) {
             COLORREF expected = kGround;
-            if (x >= 1 && x < 6 && y >= 1 && y < 5) expected = (x == 1 || x == 5 || y == 1 || y == 4) ? 0 : RGB(9, 9, 9);
+            if (x >= 1 && x < 6 && y >= 1 && y < 5)
+                expected = (x == 1 || x == 5 || y == 1 || y == 4) ? 0 : RGB(9, 9, 9);
             EXPECT_EQ(Hex(c.At(x, y)), Hex(expected)) << "at " << x << "," << y;
         }
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));

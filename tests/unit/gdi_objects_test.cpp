@@ -34,8 +34,8 @@ TEST(GdiObjects, SelectReturnsThePreviousObject) {
 }
 
 TEST(GdiObjects, StockObjectsSurviveDeletion) {
-    const int stocks[] = {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
-                          BLACK_PEN,   NULL_PEN,     SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_FIXED_FONT};
+    const int stocks[] = {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH,      NULL_BRUSH,
+                          WHITE_PEN,   BLACK_PEN,    NULL_PEN,   SYSTEM_FONT,  DEFAULT_GUI_FONT, ANSI_FIXED_FONT};
     for (int index : stocks) {
         SCOPED_TRACE(index);
         HGDIOBJ object = GetStockObject(index);
@@ -109,14 +109,9 @@ TEST(GdiObjects, DibSectionArgumentsAndFaults) {
     BITMAPINFO planes = Info(4, 4, 24);
     planes.bmiHeader.biPlanes = 2;
     const Row rows[] = {
-        {"24 bottom-up", Info(4, 4, 24), true},
-        {"32 top-down", Info(4, -4, 32), true},
-        {"16", Info(3, 3, 16), true},
-        {"zero width", Info(0, 4, 24), false},
-        {"zero height", Info(4, 0, 24), false},
-        {"run-length", rle, false},
-        {"two planes", planes, false},
-        {"huge", Info(100000, 100000, 32), false},
+        {"24 bottom-up", Info(4, 4, 24), true}, {"32 top-down", Info(4, -4, 32), true},    {"16", Info(3, 3, 16), true},
+        {"zero width", Info(0, 4, 24), false},  {"zero height", Info(4, 0, 24), false},    {"run-length", rle, false},
+        {"two planes", planes, false},          {"huge", Info(100000, 100000, 32), false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -196,7 +191,8 @@ TEST(GdiObjects, StaleAndForeignHandlesFailCleanly) {
             EXPECT_EQ(CreateCompatibleDC(bad), nullptr) << "null alone means the screen";
         }
     }
-    for (HGDIOBJ bad : {static_cast<HGDIOBJ>(pen), reinterpret_cast<HGDIOBJ>(foreign), reinterpret_cast<HGDIOBJ>(junk)}) {
+    for (HGDIOBJ bad :
+         {static_cast<HGDIOBJ>(pen), reinterpret_cast<HGDIOBJ>(foreign), reinterpret_cast<HGDIOBJ>(junk)}) {
         EXPECT_FALSE(DeleteObject(bad));
         EXPECT_EQ(SelectObject(alive, bad), nullptr);
         EXPECT_EQ(GetObjectType(bad), 0u);

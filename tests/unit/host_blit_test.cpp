@@ -15,7 +15,10 @@ using px::Rect;
 using px::Target;
 
 TEST(HostBlit, FitTakesTheLargestWholeScaleCentred) {
-    struct Row { int dw, dh, scale, ox, oy; const char* why; } rows[] = {
+    struct Row {
+        int dw, dh, scale, ox, oy;
+        const char* why;
+    } rows[] = {
         {640, 480, 1, 0, 0, "exact"},
         {1024, 768, 1, 192, 144, "1.6 times: bars all round"},
         {1280, 960, 2, 0, 0, "exactly twice"},
@@ -36,10 +39,13 @@ TEST(HostBlit, FitTakesTheLargestWholeScaleCentred) {
 
 TEST(HostBlit, ToSourceMapsBackThroughScaleAndBars) {
     Placement p = Fit(640, 480, 1920, 1080);  // scale 2 at (320, 60)
-    struct Row { int tx, ty; bool inside; int sx, sy; } rows[] = {
-        {320, 60, true, 0, 0}, {321, 61, true, 0, 0}, {322, 62, true, 1, 1},
-        {1599, 1019, true, 639, 479}, {319, 60, false, -1, 0}, {1600, 500, false, 640, 220},
-        {500, 59, false, 90, -1}, {0, 0, false, -160, -30},
+    struct Row {
+        int tx, ty;
+        bool inside;
+        int sx, sy;
+    } rows[] = {
+        {320, 60, true, 0, 0},   {321, 61, true, 0, 0},        {322, 62, true, 1, 1},    {1599, 1019, true, 639, 479},
+        {319, 60, false, -1, 0}, {1600, 500, false, 640, 220}, {500, 59, false, 90, -1}, {0, 0, false, -160, -30},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.tx << "," << r.ty);
@@ -74,7 +80,12 @@ struct Framebuffer {
 };
 
 TEST(HostBlit, ConvertsEverySourceIntoEveryTargetFormat) {
-    struct TargetRow { int bytes; uint32_t r, g, b; uint32_t want; const char* name; } targets[] = {
+    struct TargetRow {
+        int bytes;
+        uint32_t r, g, b;
+        uint32_t want;
+        const char* name;
+    } targets[] = {
         {4, 0xFF0000, 0xFF00, 0xFF, 0x00FF8200, "XRGB8888"},
         {4, 0xFF, 0xFF00, 0xFF0000, 0x000082FF, "XBGR8888"},
         {3, 0xFF0000, 0xFF00, 0xFF, 0xFF8200, "RGB24"},
@@ -109,9 +120,12 @@ TEST(HostBlit, ScaledDirtyRectCoversItsBlockOnly) {
     EXPECT_EQ(covered.top, 5);
     EXPECT_EQ(covered.right, 20);
     EXPECT_EQ(covered.bottom, 15);
-    struct Probe { int x, y; uint32_t want; } probes[] = {
-        {10, 5, 0xFF0000}, {19, 14, 0xFF0000}, {14, 9, 0xFF0000},
-        {9, 5, 0xABABABAB}, {20, 14, 0xABABABAB}, {10, 4, 0xABABABAB}, {19, 15, 0xABABABAB},
+    struct Probe {
+        int x, y;
+        uint32_t want;
+    } probes[] = {
+        {10, 5, 0xFF0000},    {19, 14, 0xFF0000},  {14, 9, 0xFF0000},    {9, 5, 0xABABABAB},
+        {20, 14, 0xABABABAB}, {10, 4, 0xABABABAB}, {19, 15, 0xABABABAB},
     };
     for (const Probe& p : probes) {
         uint32_t got = fb.At(p.x, p.y);
@@ -161,9 +175,13 @@ namespace {
 // each target pixel holds its nearest source pixel, and nothing outside the
 // covered block is written.
 TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
-    struct TargetRow { int bytes; uint32_t r, g, b; } targets[] = {
-        {4, 0xFF0000, 0xFF00, 0xFF}, {4, 0xFF, 0xFF00, 0xFF0000}, {3, 0xFF0000, 0xFF00, 0xFF},
-        {2, 0xF800, 0x07E0, 0x001F}};
+    struct TargetRow {
+        int bytes;
+        uint32_t r, g, b;
+    } targets[] = {{4, 0xFF0000, 0xFF00, 0xFF},
+                   {4, 0xFF, 0xFF00, 0xFF0000},
+                   {3, 0xFF0000, 0xFF00, 0xFF},
+                   {2, 0xF800, 0x07E0, 0x001F}};
     const px::Format sources[] = {px::Format::BGRX32, px::Format::BGR24, px::Format::RGB565};
     for (const TargetRow& tr : targets) {
         for (px::Format sf : sources) {
@@ -172,7 +190,9 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
                                                 << px::BitsPerPixel(sf) << ", scale " << k);
                 px::OwnedBuffer src(13, 7, sf);
                 for (int y = 0; y < 7; ++y)
-                    for (int x = 0; x < 13; ++x) px::SetColorref(src.view(), x, y, static_cast<uint32_t>(x * 19 | (y * 36) << 8 | ((x + y) * 8) << 16));
+                    for (int x = 0; x < 13; ++x)
+                        px::SetColorref(src.view(), x, y,
+                                        static_cast<uint32_t>(x * 19 | (y * 36) << 8 | ((x + y) * 8) << 16));
                 Framebuffer fb(13 * k, 7 * k, tr.bytes, tr.r, tr.g, tr.b);
                 Placement at;
                 at.scale = k;
@@ -196,8 +216,8 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
                         uint32_t got = fb.At(x, y);
                         if (tr.bytes == 4 && inside) got &= 0xFFFFFF, want &= 0xFFFFFF;
                         wrong += got != want;
-                        EXPECT_EQ(inside, x >= covered.left && x < covered.right && y >= covered.top &&
-                                              y < covered.bottom);
+                        EXPECT_EQ(inside,
+                                  x >= covered.left && x < covered.right && y >= covered.top && y < covered.bottom);
                     }
                 }
                 EXPECT_EQ(wrong, 0);
@@ -212,7 +232,7 @@ TEST(HostBlit, ScaledPixelsMatchTheirSourcePixelEverywhere) {
 // only when all of its source and what shows of its destination lie in the
 // image's place.
 TEST(HostBlit, PlaceMoveScalesAndKeepsInsideTheImage) {
-    const Placement at{2, 320, 60};                 // 640 x 480 at scale 2 on 1920 x 1080
+    const Placement at{2, 320, 60};                  // 640 x 480 at scale 2 on 1920 x 1080
     const Rect area{320, 60, 320 + 1280, 60 + 960};  // the image's place
     struct Row {
         px::Move m;

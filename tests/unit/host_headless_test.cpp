@@ -11,8 +11,8 @@ namespace {
 
 using host::Event;
 using host::Fault;
-using px::Rect;
 using host::headless::Backend;
+using px::Rect;
 
 class HeadlessTest : public testing::Test {
 protected:
@@ -67,12 +67,14 @@ TEST_F(HeadlessTest, PresentCopiesOnlyTheDirtyRects) {
     px::OwnedBuffer blue = Filled(64, 48, px::Format::BGRX32, 0xFF0000);
     Rect dirty[] = {{10, 10, 20, 20}, {60, 40, 80, 60}};  // the second runs off the edge: clipped
     host::Get().Present(id, blue.view(), dirty, 2, nullptr, 0);
-    struct Probe { int x, y; uint32_t want; } probes[] = {
-        {10, 10, 0xFF0000}, {19, 19, 0xFF0000}, {9, 10, 0x0000FF}, {20, 19, 0x0000FF},
+    struct Probe {
+        int x, y;
+        uint32_t want;
+    } probes[] = {
+        {10, 10, 0xFF0000}, {19, 19, 0xFF0000}, {9, 10, 0x0000FF},  {20, 19, 0x0000FF},
         {10, 20, 0x0000FF}, {60, 40, 0xFF0000}, {63, 47, 0xFF0000}, {59, 47, 0x0000FF},
     };
-    for (const Probe& p : probes)
-        EXPECT_EQ(hb_->FramePixel(id, p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+    for (const Probe& p : probes) EXPECT_EQ(hb_->FramePixel(id, p.x, p.y), p.want) << "at " << p.x << "," << p.y;
     EXPECT_EQ(hb_->PresentCount(id), 2u);
 }
 
@@ -90,14 +92,20 @@ TEST_F(HeadlessTest, PresentMovesBlocksOnWhatTheWindowShowsBeforeTheDirtyRects) 
     };
     Rect dirty{0, 40, 1, 41};
     host::Get().Present(id, black.view(), &dirty, 1, moves, 2);
-    struct Probe { int x, y; uint32_t want; } probes[] = {
-        {2, 0, 0}, {63, 9, 9 * 64 + 61}, {1, 5, 5 * 64 + 1},  // moved; columns 0 and 1 stay
-        {0, 20, 20 * 64 + 0},                                   // the second move's source stays as it was
-        {0, 45, 25 * 64 + 4}, {3, 47, 27 * 64 + 7}, {4, 45, 45 * 64 + 4},
-        {0, 40, 0},                                              // the dirty rect, drawn after the move
+    struct Probe {
+        int x, y;
+        uint32_t want;
+    } probes[] = {
+        {2, 0, 0},
+        {63, 9, 9 * 64 + 61},
+        {1, 5, 5 * 64 + 1},    // moved; columns 0 and 1 stay
+        {0, 20, 20 * 64 + 0},  // the second move's source stays as it was
+        {0, 45, 25 * 64 + 4},
+        {3, 47, 27 * 64 + 7},
+        {4, 45, 45 * 64 + 4},
+        {0, 40, 0},  // the dirty rect, drawn after the move
     };
-    for (const Probe& p : probes)
-        EXPECT_EQ(hb_->FramePixel(id, p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+    for (const Probe& p : probes) EXPECT_EQ(hb_->FramePixel(id, p.x, p.y), p.want) << "at " << p.x << "," << p.y;
     EXPECT_EQ(hb_->Window(id)->moves, 2u);
     EXPECT_EQ(hb_->Window(id)->movedPixels, 62u * 10 + 4u * 8);
 }
@@ -185,8 +193,11 @@ TEST_F(HeadlessTest, EventsComeOutInOrder) {
     hb_->InjectClick(id, 5, 6, host::Button::Right);
     hb_->InjectResizeDrag(id, {1, 2, 3, 4}, 8);
     hb_->InjectMoved(id, 100, 200);
-    struct Want { Event::Type type; bool down; } want[] = {
-        {Event::Type::Key, true}, {Event::Type::Key, false}, {Event::Type::MouseMove, false},
+    struct Want {
+        Event::Type type;
+        bool down;
+    } want[] = {
+        {Event::Type::Key, true},         {Event::Type::Key, false},         {Event::Type::MouseMove, false},
         {Event::Type::MouseButton, true}, {Event::Type::MouseButton, false}, {Event::Type::ResizeDrag, false},
         {Event::Type::Moved, false},
     };

@@ -153,7 +153,8 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
              work_->BltFast(10, 10, other_, &r, DDBLTFAST_NOCOLORKEY);
          },
          30 * 20, false},
-        {"Blt scaled", [this] {
+        {"Blt scaled",
+         [this] {
              RECT d{50, 40, 90, 80}, s{0, 0, 20, 20};
              work_->Blt(&d, other_, &s, DDBLT_WAIT, nullptr);
          },
@@ -187,14 +188,16 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
         {"Lock of a part, one pixel written, then the picture moved",
          [this, self] {
              RECT part{70, 30, 90, 40};
-             WithLock(work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); }, &part);
+             WithLock(
+                 work_, [](const px::Buffer& b) { px::StoreNative(b, 7, 3, ~px::LoadNative(b, 7, 3)); }, &part);
              self(0, 1, RECT{0, 0, kWorkW, kWorkH - 1})();
          },
          16 * 16, true},
         {"Lock of a part, nothing written, then the picture moved",
          [this, self] {
              RECT part{70, 30, 90, 40};
-             WithLock(work_, [](const px::Buffer&) {}, &part);
+             WithLock(
+                 work_, [](const px::Buffer&) {}, &part);
              self(1, 0, RECT{0, 0, kWorkW - 1, kWorkH})();
          },
          0, true},
@@ -211,7 +214,8 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
          16 * 16, false},
         {"Lock, nothing written", [this] { WithLock(work_, [](const px::Buffer&) {}); }, 0, false},
         {"DC: SetPixel", [dot] { dot(64, 40); }, 1, false},
-        {"DC: forty pixels, as forty worms", [dot] {
+        {"DC: forty pixels, as forty worms",
+         [dot] {
              for (int i = 0; i < 40; ++i) dot(i * 37 % kWorkW, i * 23 % kWorkH);
          },
          40, false},
@@ -226,14 +230,16 @@ TEST_F(Present, EveryKindOfWriteReachesTheHostAndNoMore) {
              });
          },
          kAny, false},
-        {"DC: a diagonal line", [this] {
+        {"DC: a diagonal line",
+         [this] {
              WithDC(work_, [](HDC dc) {
                  MoveToEx(dc, 3, 85, nullptr);
                  LineTo(dc, 40, 50);
              });
          },
          38 * 36, false},
-        {"DC: BitBlt from a bitmap", [this] {
+        {"DC: BitBlt from a bitmap",
+         [this] {
              WithDC(work_, [](HDC dc) {
                  HDC memory = CreateCompatibleDC(dc);
                  HBITMAP bitmap = CreateCompatibleBitmap(dc, 8, 8);
@@ -301,8 +307,8 @@ TEST_F(Present, RandomWritesAlwaysShowThePicture) {
             }
             case 3: {  // from the other surface
                 RECT r = randomRect(30, 30);
-                work_->BltFast(static_cast<DWORD>(next(kWorkW - 30)), static_cast<DWORD>(next(kWorkH - 30)), other_,
-                               &r, DDBLTFAST_NOCOLORKEY);
+                work_->BltFast(static_cast<DWORD>(next(kWorkW - 30)), static_cast<DWORD>(next(kWorkH - 30)), other_, &r,
+                               DDBLTFAST_NOCOLORKEY);
                 break;
             }
             case 4: {  // a Lock that writes a few pixels, or none

@@ -31,12 +31,8 @@ TEST(ResApi, LoadStringTruncates) {
         int result;
         const char* text;
     } rows[] = {
-        {1, 0, ""},
-        {2, 1, "N"},
-        {7, 6, "Nepoda"},
-        {8, 6, "Nepoda"},  // 7 bytes would cut 'ř' in half
-        {9, 8, "Nepodař"},
-        {10, 9, "Nepodaři"},
+        {1, 0, ""},        {2, 1, "N"},         {7, 6, "Nepoda"}, {8, 6, "Nepoda"},  // 7 bytes would cut 'ř' in half
+        {9, 8, "Nepodař"}, {10, 9, "Nepodaři"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bufferMax);
@@ -83,8 +79,8 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "ResAccelTest";
         RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, "ResAccelTest", "accel", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 200,
-                                  100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        window_ = CreateWindowExA(0, "ResAccelTest", "accel", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window_, nullptr);
         hostWindow_ = backend_->FindWindow("accel");
         ASSERT_NE(hostWindow_, 0u);
@@ -189,8 +185,8 @@ TEST(ResApi, LoadImageBitmaps) {
     struct Row {
         int id, cx, cy, width, height;
     } rows[] = {
-        {IDB_WATER, 0, 0, 55, 29}, {IDB_STRESS, 0, 0, 56, 30}, {IDB_BLUR, 0, 0, 55, 29},
-        {IDB_WORM, 0, 0, 53, 29},  {IDB_SPLIT, 0, 0, 58, 27},  {IDB_BLUEDEATH, 0, 0, 53, 29},
+        {IDB_WATER, 0, 0, 55, 29},    {IDB_STRESS, 0, 0, 56, 30}, {IDB_BLUR, 0, 0, 55, 29},
+        {IDB_WORM, 0, 0, 53, 29},     {IDB_SPLIT, 0, 0, 58, 27},  {IDB_BLUEDEATH, 0, 0, 53, 29},
         {IDB_STRESS, 28, 15, 28, 15},  // a size asked for is a resampled copy
     };
     for (const Row& row : rows) {

@@ -81,13 +81,12 @@ TEST(ResDecode, DepthsAndOrientations) {
         // RLE8: an absolute run (odd: padded), a run, end of line, a delta
         // to the top row, a run, end of bitmap. Skipped pixels take colour 0.
         {"RLE8", Dib(4, 3, 8, 1, kPalette4, {0, 3, 1, 1, 2, 0, 1, 3, 0, 0, 0, 2, 3, 1, 1, 3, 0, 1}), 4, 3,
-         Opaque({0x000000, 0x000000, 0x000000, 0x0000FF, 0x000000, 0x000000, 0x000000, 0x000000, 0xFF0000,
-                 0xFF0000, 0x00FF00, 0x0000FF})},
+         Opaque({0x000000, 0x000000, 0x000000, 0x0000FF, 0x000000, 0x000000, 0x000000, 0x000000, 0xFF0000, 0xFF0000,
+                 0x00FF00, 0x0000FF})},
         // RLE4: a run alternating two colours, an absolute run of 3, end of
         // line; a run of 4 on the next row; end of bitmap.
         {"RLE4", Dib(5, 2, 4, 2, kPalette4, {2, 0x12, 0, 3, 0x32, 0x10, 0, 0, 4, 0x33, 0, 1}), 5, 2,
-         Opaque({0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FF00,
-                 0xFF0000})},
+         Opaque({0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FF00, 0xFF0000})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -165,25 +164,55 @@ TEST(ResDamage, EveryTruncationFails) {
         Parse parse;
     } rows[] = {
         {"string block", Real(RT_STRING, MAKEINTRESOURCE(1)),
-         [](res::Span s) { std::u16string t; return res::ParseStringBlock(s, 15, &t); }},
+         [](res::Span s) {
+             std::u16string t;
+             return res::ParseStringBlock(s, 15, &t);
+         }},
         {"accelerators", Real(RT_ACCELERATOR, "ZENTHOR"),
-         [](res::Span s) { std::vector<ACCEL> a; return res::ParseAccelerators(s, &a); }},
+         [](res::Span s) {
+             std::vector<ACCEL> a;
+             return res::ParseAccelerators(s, &a);
+         }},
         {"dialog IDD_HELP", Real(RT_DIALOG, "IDD_HELP"),
-         [](res::Span s) { res::DialogTemplate t; return res::ParseDialogEx(s, &t); }},
+         [](res::Span s) {
+             res::DialogTemplate t;
+             return res::ParseDialogEx(s, &t);
+         }},
         {"dialog IDD_VIR", Real(RT_DIALOG, "IDD_VIR"),
-         [](res::Span s) { res::DialogTemplate t; return res::ParseDialogEx(s, &t); }},
+         [](res::Span s) {
+             res::DialogTemplate t;
+             return res::ParseDialogEx(s, &t);
+         }},
         {"RLE8 bitmap", Real(RT_BITMAP, MAKEINTRESOURCE(120)),
-         [](res::Span s) { res::Image i; return res::DecodeBitmap(s, &i); }},
+         [](res::Span s) {
+             res::Image i;
+             return res::DecodeBitmap(s, &i);
+         }},
         {"8-bit bitmap", Real(RT_BITMAP, MAKEINTRESOURCE(121)),
-         [](res::Span s) { res::Image i; return res::DecodeBitmap(s, &i); }},
+         [](res::Span s) {
+             res::Image i;
+             return res::DecodeBitmap(s, &i);
+         }},
         {"4-bit bitmap", Real(RT_BITMAP, MAKEINTRESOURCE(125)),
-         [](res::Span s) { res::Image i; return res::DecodeBitmap(s, &i); }},
+         [](res::Span s) {
+             res::Image i;
+             return res::DecodeBitmap(s, &i);
+         }},
         {"icon group", Real(RT_GROUP_ICON, "ZENTHOR"),
-         [](res::Span s) { std::vector<res::IconEntry> e; return res::ParseIconGroup(s, &e); }},
+         [](res::Span s) {
+             std::vector<res::IconEntry> e;
+             return res::ParseIconGroup(s, &e);
+         }},
         {"icon image", Real(RT_ICON, MAKEINTRESOURCE(1)),
-         [](res::Span s) { res::Image i; return res::DecodeIcon(s, &i); }},
+         [](res::Span s) {
+             res::Image i;
+             return res::DecodeIcon(s, &i);
+         }},
         {"monochrome icon image", Real(RT_ICON, MAKEINTRESOURCE(3)),
-         [](res::Span s) { res::Image i; return res::DecodeIcon(s, &i); }},
+         [](res::Span s) {
+             res::Image i;
+             return res::DecodeIcon(s, &i);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -310,8 +339,8 @@ TEST(ResDamage, CorruptedLengthsAndCounts) {
     // Icon image: odd height, colour count past the depth, a PNG image.
     Bytes icon = copy(Real(RT_ICON, MAKEINTRESOURCE(1)));
     res::Image image;
-    for (auto [at, value] : {std::pair<size_t, uint32_t>{8, 97}, {8, 0}, {8, 0x80000000u}, {32, 257},
-                             {4, 0x7FFFFFFF}, {16, 1}}) {
+    for (auto [at, value] :
+         {std::pair<size_t, uint32_t>{8, 97}, {8, 0}, {8, 0x80000000u}, {32, 257}, {4, 0x7FFFFFFF}, {16, 1}}) {
         Bytes b = icon;
         Set32(b, at, value);
         EXPECT_FALSE(res::DecodeIcon(SpanOf(b), &image)) << at << " = " << value;

@@ -32,10 +32,17 @@ TEST(ResEmbedded, FileParsesAndHoldsEveryResourceInCzech) {
         LPCSTR name;
     } rows[] = {
         {RT_ACCELERATOR, "ZENTHOR"},
-        {RT_BITMAP, MAKEINTRESOURCE(118)}, {RT_BITMAP, MAKEINTRESOURCE(120)}, {RT_BITMAP, MAKEINTRESOURCE(121)},
-        {RT_BITMAP, MAKEINTRESOURCE(125)}, {RT_BITMAP, MAKEINTRESOURCE(126)}, {RT_BITMAP, MAKEINTRESOURCE(131)},
-        {RT_DIALOG, "IDD_VIR"}, {RT_DIALOG, "IDD_HELP"},
-        {RT_GROUP_ICON, "ZENTHOR"}, {RT_GROUP_ICON, MAKEINTRESOURCE(122)}, {RT_GROUP_ICON, MAKEINTRESOURCE(123)},
+        {RT_BITMAP, MAKEINTRESOURCE(118)},
+        {RT_BITMAP, MAKEINTRESOURCE(120)},
+        {RT_BITMAP, MAKEINTRESOURCE(121)},
+        {RT_BITMAP, MAKEINTRESOURCE(125)},
+        {RT_BITMAP, MAKEINTRESOURCE(126)},
+        {RT_BITMAP, MAKEINTRESOURCE(131)},
+        {RT_DIALOG, "IDD_VIR"},
+        {RT_DIALOG, "IDD_HELP"},
+        {RT_GROUP_ICON, "ZENTHOR"},
+        {RT_GROUP_ICON, MAKEINTRESOURCE(122)},
+        {RT_GROUP_ICON, MAKEINTRESOURCE(123)},
         {RT_GROUP_ICON, MAKEINTRESOURCE(124)},
         {RT_STRING, MAKEINTRESOURCE(1)},  // ids 0-15
         {RT_STRING, MAKEINTRESOURCE(7)},  // ids 96-111
@@ -100,9 +107,9 @@ TEST(ResEmbedded, AcceleratorTable) {
     ASSERT_TRUE(res::ParseAccelerators(Get(RT_ACCELERATOR, "ZENTHOR"), &table));
     const BYTE plain = FVIRTKEY | FNOINVERT, alt = FVIRTKEY | FNOINVERT | FALT;
     const ACCEL expected[] = {
-        {plain, 0x31, IDC_STRESS}, {plain, 0x32, IDC_BLUR},      {plain, 0x33, IDC_WATER},
-        {plain, 0x34, IDC_WORM},   {plain, 0x35, IDC_SPLIT},     {plain, 0x36, IDC_BLUEDEATH},
-        {plain, VK_ESCAPE, IDM_EXIT}, {plain, VK_F1, IDC_HELPBUTTON}, {plain, VK_F5, IDM_MINIMIZE},
+        {plain, 0x31, IDC_STRESS},        {plain, 0x32, IDC_BLUR},        {plain, 0x33, IDC_WATER},
+        {plain, 0x34, IDC_WORM},          {plain, 0x35, IDC_SPLIT},       {plain, 0x36, IDC_BLUEDEATH},
+        {plain, VK_ESCAPE, IDM_EXIT},     {plain, VK_F1, IDC_HELPBUTTON}, {plain, VK_F5, IDM_MINIMIZE},
         {alt, VK_RETURN, IDM_SCREENMODE}, {alt, 0x58, IDM_EXIT},
     };
     ASSERT_EQ(table.size(), std::size(expected));
@@ -336,11 +343,10 @@ TEST(ResEmbedded, ChooseIcon) {
         bool mono;
         int expected;
     } rows[] = {
-        {0, 0, false, 0},    // own size: the first
-        {16, 16, false, 1},  // exact size
-        {20, 20, false, 1},  // nearest size
-        {40, 40, false, 0},
-        {0, 0, true, 2},     // a monochrome image exists: take it
+        {0, 0, false, 0},                     // own size: the first
+        {16, 16, false, 1},                   // exact size
+        {20, 20, false, 1},                   // nearest size
+        {40, 40, false, 0}, {0, 0, true, 2},  // a monochrome image exists: take it
         {16, 16, true, 2},
     };
     for (const Row& row : rows) {

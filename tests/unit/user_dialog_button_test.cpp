@@ -46,7 +46,8 @@ TEST(Button, OnlyACompletedLeftClickInsideIsReported) {
           {WM_LBUTTONUP, 3, 3, false}},
          1},
         {"dragged out and released there",
-         {{WM_LBUTTONDOWN, 5, 5, true}, {WM_MOUSEMOVE, 5, -2, false}, {WM_LBUTTONUP, 5, -2, false}}, 0},
+         {{WM_LBUTTONDOWN, 5, 5, true}, {WM_MOUSEMOVE, 5, -2, false}, {WM_LBUTTONUP, 5, -2, false}},
+         0},
         {"an up without a down", {{WM_LBUTTONUP, 5, 5, false}}, 0},
         {"a move without a down", {{WM_MOUSEMOVE, 5, 5, false}}, 0},
     };
@@ -175,7 +176,7 @@ TEST(Button, PushedLookSinksTheEdgeAndShiftsTheContent) {
         int x, y;
         COLORREF up, down;
     } probes[] = {
-        {0, 0, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)},    // outer top-left
+        {0, 0, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)},     // outer top-left
         {1, 1, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW)},         // inner top-left
         {19, 19, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)},  // outer bottom-right
         {18, 18, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_3DLIGHT)},        // inner bottom-right
@@ -215,8 +216,8 @@ TEST(Button, DefaultButtonHasABlackRingAndFocusDots) {
 TEST(Button, IconButtonDrawsItsIconCentred) {
     HWND main = dlgtest::MakeHostWindow(0, 0, 200, 100);
     HWND button = MakeButton(main, BS_ICON, 10, 10, 16, 16, 0, "B");
-    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(123), IMAGE_ICON, 0, 0,
-                                               LR_MONOCHROME));
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(123), IMAGE_ICON, 0, 0, LR_MONOCHROME));
     ASSERT_NE(icon, nullptr);
     SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     EXPECT_EQ(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
@@ -239,8 +240,8 @@ TEST(Button, IconButtonDrawsItsIconCentred) {
 TEST(NonClient, ChildFramesAreDrawnOutsideTheClientArea) {
     HWND main = dlgtest::MakeHostWindow(0, 0, 300, 200);
     HWND framed = MakeButton(main, BS_PUSHBUTTON | BS_BITMAP, 10, 10, 40, 30, WS_EX_DLGMODALFRAME);
-    HWND sunken = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "", WS_CHILD | WS_VISIBLE, 100, 10, 40, 30, main,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND sunken = CreateWindowExA(WS_EX_CLIENTEDGE, "STATIC", "", WS_CHILD | WS_VISIBLE, 100, 10, 40, 30, main, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     HWND bordered = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 200, 10, 40, 30, main, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
     dlgtest::Pump();

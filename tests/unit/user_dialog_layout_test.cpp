@@ -73,7 +73,7 @@ TEST(DialogLayout, PanelControlsStandWhereTheirDialogUnitsSay) {
     EXPECT_EQ(GetParent(panel), main);
 
     const Row rows[] = {
-        {1000, 5, 20, 33, 18}, {1001, 5, 45, 33, 18}, {1002, 5, 70, 33, 19}, {1003, 5, 95, 33, 18},
+        {1000, 5, 20, 33, 18},  {1001, 5, 45, 33, 18},  {1002, 5, 70, 33, 19}, {1003, 5, 95, 33, 18},
         {1004, 5, 120, 33, 18}, {1005, 5, 145, 33, 18}, {9, 15, 5, 15, 10},
     };
     for (const Row& row : rows) ExpectAt(GetDlgItem(panel, row.id), panel, row, b);

@@ -54,8 +54,8 @@ INT_PTR CALLBACK AnsweringProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 TEST(DialogManager, DefDlgProcAnswersAsTheProcedureSays) {
     HWND main = dlgtest::MakeHostWindow(0, 0, 400, 300);
-    HWND dialog = user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, AnsweringProc,
-                                                 0, false);
+    HWND dialog = user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, AnsweringProc, 0,
+                                                 false);
     ASSERT_NE(dialog, nullptr);
     HDC dc = GetDC(dialog);
     struct Case {
@@ -109,8 +109,8 @@ TEST(DialogManager, BackgroundIsButtonFaceUnlessTheProcedureErasesItself) {
         SCOPED_TRACE(procErases ? "the procedure answers WM_ERASEBKGND" : "default erasing");
         g_answer = ProcAnswer{procErases, 0, {}};
         HWND main = dlgtest::MakeHostWindow(0, 0, 400, 300);  // white background
-        HWND dialog =
-            user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, ErasingProc, 0, false);
+        HWND dialog = user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, ErasingProc, 0,
+                                                     false);
         ASSERT_NE(dialog, nullptr);
         dlgtest::Pump();
         // A point of the dialog that no control covers.
@@ -124,8 +124,8 @@ TEST(DialogManager, BackgroundIsButtonFaceUnlessTheProcedureErasesItself) {
 
 TEST(DialogManager, TabOrderSkipsControlsWithoutTabStop) {
     HWND main = dlgtest::MakeHostWindow(0, 0, 400, 300);
-    HWND dialog =
-        user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, AnsweringProc, 0, false);
+    HWND dialog = user::CreateDialogFromTemplate(TestTemplate(WS_CHILD | WS_VISIBLE), nullptr, main, AnsweringProc, 0,
+                                                 false);
     ASSERT_NE(dialog, nullptr);
     HWND a = GetDlgItem(dialog, 10), b = GetDlgItem(dialog, 11), c = GetDlgItem(dialog, 12);
     EXPECT_EQ(GetNextDlgTabItem(dialog, nullptr, FALSE), a);
@@ -164,9 +164,7 @@ INT_PTR CALLBACK ScriptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             PostMessageA(target, m.message, m.wParam, m.lParam);
         }
         return TRUE;
-    case WM_COMMAND:
-        g_script.commands.push_back(dlgtest::Note{message, wParam, lParam});
-        return TRUE;
+    case WM_COMMAND: g_script.commands.push_back(dlgtest::Note{message, wParam, lParam}); return TRUE;
     case WM_APP:
         user::SetKeyState(VK_SHIFT, g_script.shift);
         g_script.focus.push_back(GetDlgCtrlID(GetFocus()));
@@ -197,19 +195,29 @@ TEST(DialogManager, EnterEscapeAndTabInAModalDialog) {
         std::vector<WPARAM> commands;
         std::vector<int> focus;
     } cases[] = {
-        {"Enter on a focused push button clicks it", {Key(10, VK_RETURN), App(WM_APP + 1)}, false,
-         {MAKEWPARAM(10, BN_CLICKED)}, {}},
-        {"Enter elsewhere clicks the default button", {Key(13, VK_RETURN), App(WM_APP + 1)}, false,
-         {MAKEWPARAM(11, BN_CLICKED)}, {}},
+        {"Enter on a focused push button clicks it",
+         {Key(10, VK_RETURN), App(WM_APP + 1)},
+         false,
+         {MAKEWPARAM(10, BN_CLICKED)},
+         {}},
+        {"Enter elsewhere clicks the default button",
+         {Key(13, VK_RETURN), App(WM_APP + 1)},
+         false,
+         {MAKEWPARAM(11, BN_CLICKED)},
+         {}},
         {"Escape cancels", {Key(10, VK_ESCAPE), App(WM_APP + 1)}, false, {MAKEWPARAM(IDCANCEL, BN_CLICKED)}, {}},
         {"Tab moves on and wraps, skipping C",
          {App(WM_APP), Key(10, VK_TAB), App(WM_APP), Key(11, VK_TAB), App(WM_APP), App(WM_APP + 1)},
-         false, {}, {10, 11, 10}},
+         false,
+         {},
+         {10, 11, 10}},
         {"Shift+Tab moves back", {App(WM_APP), Key(10, VK_TAB), App(WM_APP), App(WM_APP + 1)}, true, {}, {10, 11}},
         {"Space clicks the focused button",
          {Key(10, VK_SPACE), MSG{nullptr, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u), 10, {}},
           App(WM_APP + 1)},
-         false, {MAKEWPARAM(10, BN_CLICKED)}, {}},
+         false,
+         {MAKEWPARAM(10, BN_CLICKED)},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,9 +239,7 @@ TEST(DialogManager, EnterEscapeAndTabInAModalDialog) {
 std::vector<WPARAM> g_helpCommands;
 INT_PTR CALLBACK HelpLikeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        PostMessageA(GetDlgItem(dialog, IDOK), WM_KEYDOWN, static_cast<WPARAM>(lParam), 1);
-        return TRUE;
+    case WM_INITDIALOG: PostMessageA(GetDlgItem(dialog, IDOK), WM_KEYDOWN, static_cast<WPARAM>(lParam), 1); return TRUE;
     case WM_COMMAND:
         g_helpCommands.push_back(wParam);
         EndDialog(dialog, 100 + LOWORD(wParam));

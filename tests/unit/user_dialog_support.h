@@ -45,8 +45,8 @@ inline HWND MakeHostWindow(int x, int y, int width, int height) {
         registered = RegisterClassA(&wc) != 0;
     }
     Notes().clear();
-    return CreateWindowExA(0, "DialogTestHost", "host", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "DialogTestHost", "host", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 // Handles everything waiting, painting included.
@@ -65,9 +65,7 @@ inline host::WindowId HostId(HWND window) {
 }
 
 // A pixel of the host window that shows `top`, in its client coordinates.
-inline COLORREF HostPixel(HWND top, int x, int y) {
-    return host::headless::Current()->FramePixel(HostId(top), x, y);
-}
+inline COLORREF HostPixel(HWND top, int x, int y) { return host::headless::Current()->FramePixel(HostId(top), x, y); }
 
 // The rectangle of a window in the client coordinates of another.
 inline RECT RectIn(HWND window, HWND reference) {

@@ -46,8 +46,8 @@ protected:
 
 TEST_P(PaintQueue, AWindowInvalidatedWhileItCouldNotBePaintedIsPaintedOnceItShows) {
     const bool child = GetParam() == Way::StyleOfChild;
-    top_ = CreateWindowExA(0, "PaintQueueTest", "paint queue", WS_OVERLAPPED | WS_CAPTION | (child ? WS_VISIBLE : 0),
-                           0, 0, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    top_ = CreateWindowExA(0, "PaintQueueTest", "paint queue", WS_OVERLAPPED | WS_CAPTION | (child ? WS_VISIBLE : 0), 0,
+                           0, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(top_, nullptr);
     HWND target = top_;
     if (child) {

@@ -409,8 +409,8 @@ void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
     }
 }
 
-void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                      int moveCount) {
+void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
+                      const px::Move* moves, int moveCount) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     HostWindow* w = s_->Find(id);
     if (!w) return;

@@ -26,7 +26,7 @@ namespace host::headless {
 struct Config {
     int width = 1024;
     int height = 768;
-    int bitsPerPixel = 32;                  // 16, 24 or 32
+    int bitsPerPixel = 32;                        // 16, 24 or 32
     std::vector<int> acceptedDepths{24, 32, 16};  // full-screen 640 x 480 depths the display takes
     // The desktop picture: a COLORREF per pixel. Null: a gradient (red across,
     // green down, blue 0x80).
@@ -51,8 +51,8 @@ struct WindowInfo {
     bool fullscreen = false;
     int fullscreenWidth = 0, fullscreenHeight = 0;
     bool enabled = true;
-    std::vector<IconInfo> icons;  // as last set
-    uint64_t presents = 0;  // Present calls so far
+    std::vector<IconInfo> icons;   // as last set
+    uint64_t presents = 0;         // Present calls so far
     uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
     uint64_t movedPixels = 0;      // pixels of the moves' destinations, summed
     uint64_t moves = 0;            // moves carried out

@@ -126,7 +126,7 @@ bool CanShowPixels(X11Presenter& presenter, int depth, Display* connection, Disp
     if (!ok) XSync(connection, False);  // a dead server is the reason, if it died
     if (!ok)
         std::fprintf(stderr, "zenthor: cannot show pictures on this display (X depth %d): %s\n", windowDepth,
-                     !x11                 ? (probe ? "not an X window" : SDL_GetError())
+                     !x11 ? (probe ? "not an X window" : SDL_GetError())
                      : windowDepth == 15 || windowDepth == 16 || windowDepth == 24 || windowDepth == 32
                          ? "it has no direct colour"
                          : "only depths 15, 16, 24 and 32 are shown");

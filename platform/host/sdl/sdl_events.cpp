@@ -314,9 +314,18 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         Push(out);
         return;
     }
-    case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::Close; Push(out); return;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; Push(out); return;
-    case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; Push(out); return;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.type = Event::Type::Close;
+        Push(out);
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.type = Event::Type::FocusGained;
+        Push(out);
+        return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.type = Event::Type::FocusLost;
+        Push(out);
+        return;
     default: return;
     }
 }

@@ -34,16 +34,16 @@ struct HostWindow {
     bool fullscreen = false;
     bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
     bool enabled = true;
-    int imageWidth = 0, imageHeight = 0;  // what full-screen shows
-    uint32_t settleUntil = 0;             // until then, moves and sizes are the window manager's
-    bool repaint = true;                  // what the window shows is lost: draw everything
-    bool exposeSent = false;              // the layer was asked for everything
-    bool checkFullscreenState = false;    // resized: the window manager's full-screen state may differ
+    int imageWidth = 0, imageHeight = 0;    // what full-screen shows
+    uint32_t settleUntil = 0;               // until then, moves and sizes are the window manager's
+    bool repaint = true;                    // what the window shows is lost: draw everything
+    bool exposeSent = false;                // the layer was asked for everything
+    bool checkFullscreenState = false;      // resized: the window manager's full-screen state may differ
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
-    unsigned long xid = 0;                // the X window we draw into
-    wl_surface* surface = nullptr;        // or the Wayland surface, in a native Wayland window
-    bool showPending = false;             // natively: shown by the layer, mapped at the next pump
-    int drawnWidth = 0, drawnHeight = 0;  // the window's size when last drawn
+    unsigned long xid = 0;                  // the X window we draw into
+    wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
+    bool showPending = false;               // natively: shown by the layer, mapped at the next pump
+    int drawnWidth = 0, drawnHeight = 0;    // the window's size when last drawn
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection

@@ -117,11 +117,11 @@ const px::Buffer* X11Desktop::Capture() {
 
     const px::Format format = desktop_.bitsPerPixel == 16 ? px::Format::RGB565 : px::Format::BGRX32;
     const bool native32 = format == px::Format::BGRX32 && image->bits_per_pixel == 32 &&
-                          image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
-                          image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+                          image->byte_order == LSBFirst && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                          image->blue_mask == 0xFF;
     const bool native16 = format == px::Format::RGB565 && image->bits_per_pixel == 16 &&
-                          image->byte_order == LSBFirst && image->red_mask == 0xF800 &&
-                          image->green_mask == 0x07E0 && image->blue_mask == 0x001F;
+                          image->byte_order == LSBFirst && image->red_mask == 0xF800 && image->green_mask == 0x07E0 &&
+                          image->blue_mask == 0x001F;
     if (native32 || native16) {
         // The image itself is the layer's buffer: nothing copied, nothing cleared.
         view_ = px::Buffer{image->width, image->height, image->bytes_per_line, format,

@@ -234,7 +234,7 @@ void X11Presenter::Remove(unsigned long window) {
 }
 
 void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                         const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
+                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
@@ -267,8 +267,7 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
             bar(0, area.top, area.left, area.bottom);
             bar(area.right, area.top, width, area.bottom);
         }
-        if (!x.bars.empty())
-            XFillRectangles(x.display, window, win.gc, x.bars.data(), static_cast<int>(x.bars.size()));
+        if (!x.bars.empty()) XFillRectangles(x.display, window, win.gc, x.bars.data(), static_cast<int>(x.bars.size()));
         x.draw.push_back({0, 0, src.width, src.height});
     } else {
         // Once one move is drawn rather than copied, a later one might copy
@@ -328,8 +327,8 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                                  s.top + area.top, w, h, last ? True : False);
                     if (last) x.busy = true;
                 } else {
-                    XPutImage(x.display, window, win.gc, x.image, s.left, s.top, s.left + area.left,
-                              s.top + area.top, w, h);
+                    XPutImage(x.display, window, win.gc, x.image, s.left, s.top, s.left + area.left, s.top + area.top,
+                              w, h);
                 }
             }
         }

@@ -17,7 +17,7 @@ struct _FcPattern {
     std::vector<std::string> families;
     int weight = FC_WEIGHT_REGULAR;
     int spacing = FC_PROPORTIONAL;
-    std::string file;   // a match's answer
+    std::string file;  // a match's answer
     std::string family;
 };
 
@@ -102,10 +102,12 @@ FcFontSet* FcConfigGetFonts(FcConfig*, FcSetName) {
 
 // fontconfig's mapping of the OpenType weights (100 ... 900) onto its own scale.
 int FcWeightFromOpenType(int ot) {
-    static const struct { int ot, fc; } map[] = {
-        {0, FC_WEIGHT_THIN},      {100, FC_WEIGHT_THIN},     {200, FC_WEIGHT_EXTRALIGHT}, {300, FC_WEIGHT_LIGHT},
-        {350, FC_WEIGHT_DEMILIGHT}, {380, FC_WEIGHT_BOOK},   {400, FC_WEIGHT_REGULAR},    {500, FC_WEIGHT_MEDIUM},
-        {600, FC_WEIGHT_DEMIBOLD}, {700, FC_WEIGHT_BOLD},    {800, FC_WEIGHT_EXTRABOLD},  {900, FC_WEIGHT_BLACK},
+    static const struct {
+        int ot, fc;
+    } map[] = {
+        {0, FC_WEIGHT_THIN},          {100, FC_WEIGHT_THIN}, {200, FC_WEIGHT_EXTRALIGHT}, {300, FC_WEIGHT_LIGHT},
+        {350, FC_WEIGHT_DEMILIGHT},   {380, FC_WEIGHT_BOOK}, {400, FC_WEIGHT_REGULAR},    {500, FC_WEIGHT_MEDIUM},
+        {600, FC_WEIGHT_DEMIBOLD},    {700, FC_WEIGHT_BOLD}, {800, FC_WEIGHT_EXTRABOLD},  {900, FC_WEIGHT_BLACK},
         {1000, FC_WEIGHT_EXTRABLACK},
     };
     if (ot < 0) return -1;

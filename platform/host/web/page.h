@@ -19,10 +19,10 @@ namespace host::web::page {
 // the fields by their offsets (page.js keeps the same numbers), under lock.
 constexpr int kMaxRects = 64;
 struct Staging {
-    int32_t lock = 0;     // 0 free, 1 held; the page only tries it, never waits
-    int32_t posted = 0;   // a wake-up is on its way to the page
+    int32_t lock = 0;    // 0 free, 1 held; the page only tries it, never waits
+    int32_t posted = 0;  // a wake-up is on its way to the page
     int32_t width = 0, height = 0;
-    int32_t count = 0;    // rectangles waiting; kMaxRects + 1: all of it
+    int32_t count = 0;  // rectangles waiting; kMaxRects + 1: all of it
     uint8_t* rgba = nullptr;
     int32_t rects[kMaxRects * 4] = {};  // left, top, right, bottom
 };
@@ -64,8 +64,8 @@ static_assert(static_cast<int>(Event::Type::Key) == 0 && static_cast<int>(Event:
 // The page's functions (page.js), run on the page's main thread; the
 // program's thread does not wait for them.
 extern "C" {
-void zenthor_page_wake();                 // pixels wait in the staging image
-void zenthor_page_minimized(int on);      // the window was minimised (1) or restored (0)
-void zenthor_page_fullscreen(int on);     // the program entered (1) or left (0) full-screen
-void zenthor_page_ended(int exitCode);    // WinMain returned
+void zenthor_page_wake();               // pixels wait in the staging image
+void zenthor_page_minimized(int on);    // the window was minimised (1) or restored (0)
+void zenthor_page_fullscreen(int on);   // the program entered (1) or left (0) full-screen
+void zenthor_page_ended(int exitCode);  // WinMain returned
 }

@@ -74,8 +74,9 @@ public:
         return nextId_++;
     }
     void DestroyWindow(WindowId id) override {
-        windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const WindowState& w) { return w.id == id; }),
-                       windows_.end());
+        windows_.erase(
+            std::remove_if(windows_.begin(), windows_.end(), [&](const WindowState& w) { return w.id == id; }),
+            windows_.end());
         if (id == shown_) PickShown();
     }
     void SetTitle(WindowId, const char*) override {}  // the page keeps its own title
@@ -105,7 +106,7 @@ public:
         }
     }
     void SetIcon(WindowId, const IconImage*, int) override {}  // the page has its own icon
-    void SetEnabled(WindowId, bool) override {}  // the page offers no edge drag nor maximise
+    void SetEnabled(WindowId, bool) override {}                // the page offers no edge drag nor maximise
     void SetFullscreen(WindowId id, bool on, int, int) override {
         if (id == shown_) zenthor_page_fullscreen(on ? 1 : 0);
     }
@@ -222,7 +223,7 @@ std::unique_ptr<host::Backend> CreateBackend() {
 
 // The page's side of the queue: one event, from the page's main thread.
 extern "C" EMSCRIPTEN_KEEPALIVE void zenthor_web_event(int type, int vk, int down, int modifiers, int x, int y,
-                                                      int button) {
+                                                       int button) {
     host::Event e;
     e.type = static_cast<host::Event::Type>(type);
     e.vk = static_cast<uint32_t>(vk);
