@@ -205,6 +205,14 @@ class XSession:
 
     # ---- the desktop's size
 
+    def set_monitor(self, name, x, y, width, height, primary):
+        """Makes or remakes the RandR 1.5 monitor name at (x, y), width x height.
+        A monitor lives as long as the connection that made it: the session's
+        one RandR connection, which stays open."""
+        if not self.randr:
+            self.randr = _RandR(self.display)
+        self.randr.set_monitor(name, x, y, width, height, primary)
+
     def set_desktop_size(self, width, height):
         """Switches the screen to width x height through RandR, as a user's
         display settings would; no larger than the server's first size. Xvfb
@@ -353,8 +361,16 @@ class _ScreenResources(ctypes.Structure):
                 ("nmode", ctypes.c_int), ("modes", ctypes.POINTER(_ModeInfo))]
 
 
+class _Monitor(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_ulong), ("primary", ctypes.c_int), ("automatic", ctypes.c_int),
+                ("noutput", ctypes.c_int), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("mwidth", ctypes.c_int), ("mheight", ctypes.c_int),
+                ("outputs", ctypes.c_void_p)]
+
+
 class _RandR:
-    """The few RandR 1.2 calls a size change takes, through libXrandr."""
+    """The few RandR calls a size change (1.2) and a set of monitors (1.5)
+    take, through libXrandr."""
 
     def __init__(self, display):
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -365,6 +381,13 @@ class _RandR:
         self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.xrr.XRRAllocateMonitor.restype = ctypes.POINTER(_Monitor)
+        self.xrr.XRRAllocateMonitor.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xrr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_Monitor)]
+        self.xrr.XRRDeleteMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        self.monitors = set()
         self.xrr.XRRGetScreenResources.restype = ctypes.POINTER(_ScreenResources)
         self.xrr.XRRGetScreenResources.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.xrr.XRRFreeScreenResources.argtypes = [ctypes.POINTER(_ScreenResources)]
@@ -383,6 +406,20 @@ class _RandR:
 
     def close(self):
         self.x11.XCloseDisplay(self.dpy)
+
+    def set_monitor(self, name, x, y, width, height, primary):
+        # The server refuses to change a monitor in place: it is made anew.
+        atom = self.x11.XInternAtom(self.dpy, name.encode(), 0)
+        if name in self.monitors:
+            self.xrr.XRRDeleteMonitor(self.dpy, self.root, atom)
+        self.monitors.add(name)
+        m = self.xrr.XRRAllocateMonitor(self.dpy, 0)
+        m.contents.name = atom
+        m.contents.x, m.contents.y, m.contents.width, m.contents.height = x, y, width, height
+        m.contents.mwidth, m.contents.mheight = width * 254 // 960, height * 254 // 960  # 96 dpi
+        m.contents.primary = int(primary)
+        self.xrr.XRRSetMonitor(self.dpy, self.root, m)
+        self.x11.XSync(self.dpy, 0)
 
     def set_size(self, width, height):
         res = self.xrr.XRRGetScreenResources(self.dpy, self.root)

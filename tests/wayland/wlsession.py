@@ -283,15 +283,8 @@ class WaylandSession:
             time.sleep(0.05)
 
     def focused_name(self):
-        def find(node):
-            if node.get("focused"):
-                return node.get("name")
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                found = find(child)
-                if found:
-                    return found
-            return None
-        return find(json.loads(self.swaymsg("-t", "get_tree")))
+        node = self.find_node(lambda n: n.get("focused"))
+        return node.get("name") if node else None
     key = xsession.XSession.key
     quit = xsession.XSession.quit
     wait_exit = xsession.XSession.wait_exit
@@ -374,10 +367,10 @@ class WaylandSession:
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
 
-    def window_node(self, title):
-        """sway's record of the window of that title, or None."""
+    def find_node(self, matches):
+        """The first node of sway's tree (tiled or floating) that matches, or None."""
         def find(node):
-            if node.get("name") == title and node.get("type") in ("con", "floating_con"):
+            if matches(node):
                 return node
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 found = find(child)
@@ -385,6 +378,10 @@ class WaylandSession:
                     return found
             return None
         return find(json.loads(self.swaymsg("-t", "get_tree")))
+
+    def window_node(self, title):
+        """sway's record of the window of that title, or None."""
+        return self.find_node(lambda n: n.get("name") == title and n.get("type") in ("con", "floating_con"))
 
     def window_rect(self, title):
         """(x, y, width, height) of the window of that title, or None."""
