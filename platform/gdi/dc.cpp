@@ -1,6 +1,7 @@
 // Device contexts: the display DC over the host's desktop, memory DCs, buffer
 // DCs over surfaces and window stores, their attributes, and the bitmaps
 // that memory DCs draw into (DIB sections and compatible bitmaps).
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,11 @@ namespace {
 px::Format ScreenFormat() {
     return host::Installed() ? px::FormatForBits(host::Get().GetDesktop().bitsPerPixel) : px::Format::BGRX32;
 }
+
+// A display DC whose desktop could not be read is a failed grab. The program
+// checks one failure of its snapshot, the bitmap it makes next, so the next
+// DIB section fails once; nothing else is told.
+std::atomic<bool> grabFailed{false};
 
 // Width and height of any bitmap this layer makes; beyond it a request is refused.
 constexpr int kMaxSide = 16384;
@@ -126,7 +132,10 @@ using namespace gdi;
 HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) {
     if (!driver || std::strcmp(driver, "DISPLAY") != 0 || !host::Installed()) return nullptr;
     const px::Buffer* desktop = host::Get().CaptureDesktop();
-    if (!desktop || !desktop->bits) return nullptr;
+    if (!desktop || !desktop->bits) {
+        grabFailed.store(true, std::memory_order_relaxed);
+        return nullptr;
+    }
     {
         Capture& c = LastCapture();
         std::lock_guard<std::mutex> lock(c.mutex);
@@ -210,6 +219,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
         return nullptr;
     if (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
     if (h.biHeight < -kMaxSide || h.biHeight > kMaxSide) return nullptr;
+    if (grabFailed.exchange(false, std::memory_order_relaxed)) return nullptr;
     if (host::Installed() && host::Get().ShouldFail(host::Fault::CreateDIBSection)) return nullptr;
     const bool bottomUp = h.biHeight > 0;
     const int height = bottomUp ? h.biHeight : -h.biHeight;

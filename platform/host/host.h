@@ -93,7 +93,8 @@ public:
     // and its pixels (valid until the next call, or until the layer says it
     // is done with them: a capture may be large). The desktop is the primary
     // monitor. A capture that gives nothing (a refused desktop portal) is a
-    // failed grab; the host says why on stderr.
+    // failed grab, which the layer turns into the program's (its snapshot's
+    // bitmap fails); the host says why on stderr.
     virtual Desktop GetDesktop() = 0;
     virtual bool AcceptsFullscreenDepth(int bitsPerPixel) = 0;
     virtual const px::Buffer* CaptureDesktop() = 0;

@@ -11,6 +11,7 @@ namespace {
 struct Screen {
     HWND exclusive = nullptr;
     bool modeSet = false;
+    bool offDesktop = false;  // the desktop shrank under the mode (known at each desktop change)
     int width = 0, height = 0;
     px::Format format = px::Format::BGRX32;
     std::atomic<uint32_t> lossCount{0};
@@ -88,6 +89,7 @@ bool SetDisplayMode(int width, int height, int bitsPerPixel) {
     if (width > desktop.width || height > desktop.height) return false;
     if (!host::Get().AcceptsFullscreenDepth(bitsPerPixel)) return false;
     s.modeSet = true;
+    s.offDesktop = false;  // a mode is only set where the desktop holds it
     s.width = width;
     s.height = height;
     s.format = static_cast<px::Format>(bitsPerPixel);
@@ -104,6 +106,7 @@ void RestoreDisplayMode() {
     Screen& s = State();
     if (!s.modeSet) return;
     s.modeSet = false;
+    s.offDesktop = false;
     s.lossCount.fetch_add(1, std::memory_order_relaxed);
     if (Window* w = Find(s.exclusive)) UpdateHostWindow(*w);
     ReformatStores();
@@ -129,7 +132,8 @@ void DesktopChanged() {
     // program's own path back); restored on a desktop still too small, they
     // stay lost. In a window, the stores take the desktop's new format.
     if (InDisplayMode()) {
-        if (ModeOffDesktop()) {
+        State().offDesktop = ModeOffDesktop();
+        if (State().offDesktop) {
             State().lossCount.fetch_add(1, std::memory_order_relaxed);
             if (Window* w = Find(State().exclusive); w && !(w->style & WS_MINIMIZE)) ShowWindow(w->handle, SW_MINIMIZE);
         }
@@ -142,7 +146,7 @@ void DesktopChanged() {
 
 bool DisplayLost() {
     Window* w = Find(State().exclusive);
-    return State().modeSet && w && ((w->style & WS_MINIMIZE) || ModeOffDesktop());
+    return State().modeSet && w && ((w->style & WS_MINIMIZE) || State().offDesktop);
 }
 
 uint32_t DisplayLossCount() { return State().lossCount.load(std::memory_order_relaxed); }

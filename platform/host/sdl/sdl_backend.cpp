@@ -58,15 +58,7 @@ bool SdlBackend::AcceptsFullscreenDepth(int bitsPerPixel) {
 }
 
 const px::Buffer* SdlBackend::CaptureDesktop() {
-    const px::Buffer* b = waylandSession_ ? CapturePortal() : desktop_->Capture();
-    grabFailed_ = !b;
-    return b;
-}
-
-bool SdlBackend::ShouldFail(Fault fault) {
-    if (fault != Fault::CreateDIBSection || !grabFailed_) return false;
-    grabFailed_ = false;
-    return true;
+    return waylandSession_ ? CapturePortal() : desktop_->Capture();
 }
 
 namespace {

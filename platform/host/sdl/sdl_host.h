@@ -67,7 +67,6 @@ class SdlBackend final : public Backend {
     px::Rect nativePrimary_;                         // where it lies in the compositor's space
     px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
     px::Buffer portalView_;                          // the primary monitor's part of it
-    bool grabFailed_ = false;                        // the last capture gave nothing
     px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
     SDL_Window* probe_ = nullptr;                    // natively, SDL's first window, until a real one stands
     uint32_t lastPump_ = 0;
@@ -97,9 +96,6 @@ public:
     const px::Buffer* CaptureDesktop() override;
     void ReleaseDesktop() override;
     uint32_t NowMs() override;
-    // A capture that gave nothing makes the snapshot's bitmap fail once:
-    // the program's answer to a failed grab is message 12, given there.
-    bool ShouldFail(Fault fault) override;
 
     // The windows' own operations (sdl_window.cpp).
     WindowId CreateWindow(const WindowDesc& desc) override;
