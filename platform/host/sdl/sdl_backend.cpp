@@ -57,9 +57,7 @@ bool SdlBackend::AcceptsFullscreenDepth(int bitsPerPixel) {
     return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
 }
 
-const px::Buffer* SdlBackend::CaptureDesktop() {
-    return waylandSession_ ? CapturePortal() : desktop_->Capture();
-}
+const px::Buffer* SdlBackend::CaptureDesktop() { return waylandSession_ ? CapturePortal() : desktop_->Capture(); }
 
 namespace {
 
