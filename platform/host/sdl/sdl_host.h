@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "../host.h"
 #include "wayland_presenter.h"
@@ -65,6 +66,7 @@ class SdlBackend final : public Backend {
     bool waylandSession_ = false;                    // the desktop's pixels come from the portal
     Desktop nativeDesktop_;                          // the first output, in a native session
     px::Rect nativePrimary_;                         // where it lies in the compositor's space
+    std::vector<px::Rect> nativeOutputs_;            // every output there
     px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
     px::Buffer portalView_;                          // the primary monitor's part of it
     px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
@@ -125,6 +127,7 @@ private:
     bool ReadOutputs();
     // Where desktop coordinates start, in the X root's (0, 0 natively).
     px::Rect Primary() const { return desktop_ ? desktop_->Primary() : nativePrimary_; }
+    const std::vector<px::Rect>& Outputs() const { return desktop_ ? desktop_->Monitors() : nativeOutputs_; }
 
     // Lookup of a window by our id and by SDL's.
     HostWindow* Find(WindowId id) {
