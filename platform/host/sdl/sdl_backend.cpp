@@ -66,20 +66,18 @@ bool SdlBackend::AcceptsFullscreenDepth(int bitsPerPixel) {
 
 const px::Buffer* SdlBackend::CaptureDesktop() { return waylandSession_ ? CapturePortal() : desktop_->Capture(); }
 
-namespace {
-
-// Long enough for a desktop that asks the person the first time; a portal
-// that never answers holds the start that long, once.
-constexpr int kPortalTimeoutMs = 5000;
-
-}  // namespace
-
 // The portal's picture spans what the compositor shows, in physical pixels
 // (its backends differ: every output, or one); the screen is its part.
 const px::Buffer* SdlBackend::CapturePortal() {
     portalPicture_ = px::OwnedBuffer();
     std::string why;
-    if (TakePortalScreenshot(kPortalTimeoutMs, &portalPicture_, &why) != PortalResult::Ok) {
+    // A desktop at scale 4 at most: a picture beyond it is no screenshot.
+    px::Rect box = Primary();
+    for (const px::Rect& r : Outputs()) box = px::Union(box, r);
+    PortalRequest request;
+    request.maxWidth = 4 * box.Width() + 64;
+    request.maxHeight = 4 * box.Height() + 64;
+    if (TakePortalScreenshot(request, &portalPicture_, &why) != PortalResult::Ok) {
         std::fprintf(stderr, "zenthor: no snapshot of the desktop: %s\n", why.c_str());
         return nullptr;
     }
@@ -151,6 +149,8 @@ std::unique_ptr<host::Backend> CreateWaylandBackend() {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zenthor", 0);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     CommonHints();
+    // Asked by us within two seconds, not by SDL within 25.
+    SetCursorSettingsFromPortal(2000);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         std::fprintf(stderr, "zenthor: cannot open the Wayland display (WAYLAND_DISPLAY=%s): %s\n",
