@@ -52,17 +52,22 @@ TEST(ScreenOutput, SwayOutputsFromItsReply) {
     EXPECT_TRUE(ParseSwayOutputs(R"([{"rect": {"x": 0, "y": 0, "width": 9)").empty()) << "cut short";
 }
 
-TEST(ScreenOutput, SwayFocusFoundByPlaceInTheLayout) {
+TEST(ScreenOutput, MarksFoundByPlaceInTheLayout) {
     const std::vector<OutputInfo> sway = ParseSwayOutputs(kOutputs);
     // Xwayland's monitors: the fractional output 5 px narrower, the layout
     // shifted as a whole.
     std::vector<OutputInfo> x = {{{1024, 0, 1872, 682}, false, false}, {{0, 100, 800, 700}, false, false}};
-    MarkSwayFocus(&x, sway);
+    MarkLike(&x, sway);
     EXPECT_FALSE(x[0].focused);
     EXPECT_TRUE(x[1].focused);
-    std::vector<OutputInfo> withPrimary = {{{1024, 0, 1872, 682}, true, false}, {{0, 100, 800, 700}, false, false}};
-    MarkSwayFocus(&withPrimary, sway);
-    EXPECT_FALSE(withPrimary[1].focused) << "a named primary leaves sway's focus aside";
+    EXPECT_EQ(ChooseScreenOutput(x), 1);
+    // mutter's primary, known by its place only, on SDL's displays.
+    std::vector<OutputInfo> sdl = {{{-1024, 100, -224, 700}, false, false}, {{0, 0, 853, 682}, false, false}};
+    MarkLike(&sdl, {{{0, 0, 1, 1}, true, false}, {{-1024, 100, -1023, 101}, false, false}});
+    MarkLike(&sdl, sway);
+    EXPECT_TRUE(sdl[0].focused);
+    EXPECT_TRUE(sdl[1].primary);
+    EXPECT_EQ(ChooseScreenOutput(sdl), 1) << "a named primary beats sway's focus";
 }
 
 TEST(ScreenOutput, PortalPartInThePicturesOwnPixels) {

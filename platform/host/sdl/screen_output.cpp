@@ -1,6 +1,7 @@
 #include "screen_output.h"
 
 #include <SDL.h>
+#include <gio/gio.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "x11_monitors.h"
 
 namespace host::sdl {
 
@@ -179,25 +182,48 @@ px::Rect TopLeftOf(const std::vector<OutputInfo>& outputs) {
 
 }  // namespace
 
-void MarkSwayFocus(std::vector<OutputInfo>* outputs, const std::vector<OutputInfo>& sway) {
-    for (const OutputInfo& o : *outputs)
-        if (o.primary) return;
-    const int focused = [&] {
-        for (size_t i = 0; i < sway.size(); ++i)
-            if (sway[i].focused) return static_cast<int>(i);
-        return -1;
-    }();
-    if (focused < 0) return;
-    const px::Rect ours = TopLeftOf(*outputs), theirs = TopLeftOf(sway);
-    const px::Rect want = px::Shifted(sway[focused].rect, -theirs.left, -theirs.top);
-    // Xwayland may round a fractional output's size: the place decides.
-    for (OutputInfo& o : *outputs) {
-        const px::Rect at = px::Shifted(o.rect, -ours.left, -ours.top);
-        if (at.left == want.left && at.top == want.top) {
-            o.focused = true;
-            return;
+void MarkLike(std::vector<OutputInfo>* outputs, const std::vector<OutputInfo>& theirs) {
+    const px::Rect ours = TopLeftOf(*outputs), other = TopLeftOf(theirs);
+    for (const OutputInfo& t : theirs) {
+        if (!t.primary && !t.focused) continue;
+        const px::Rect want = px::Shifted(t.rect, -other.left, -other.top);
+        for (OutputInfo& o : *outputs) {
+            const px::Rect at = px::Shifted(o.rect, -ours.left, -ours.top);
+            if (at.left == want.left && at.top == want.top) {
+                o.primary |= t.primary;
+                o.focused |= t.focused;
+                break;
+            }
         }
     }
+}
+
+std::vector<OutputInfo> MutterOutputs() {
+    std::vector<OutputInfo> out;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return out;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
+        "GetCurrentState", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return out;
+    // (serial, monitors, logical monitors (x, y, scale, transform, primary,
+    // monitors, properties), properties); sizes are the SDL displays'.
+    if (g_variant_n_children(reply) >= 3) {
+        GVariant* logical = g_variant_get_child_value(reply, 2);
+        if (g_variant_is_of_type(logical, G_VARIANT_TYPE("a(iiduba(ssss)a{sv})"))) {
+            GVariantIter it;
+            g_variant_iter_init(&it, logical);
+            gint32 x = 0, y = 0;
+            gboolean primary = FALSE;
+            while (
+                g_variant_iter_next(&it, "(iidub@a(ssss)@a{sv})", &x, &y, nullptr, nullptr, &primary, nullptr, nullptr))
+                out.push_back({{x, y, x + 1, y + 1}, primary != FALSE, false});
+        }
+        g_variant_unref(logical);
+    }
+    g_variant_unref(reply);
+    return out;
 }
 
 int ScreenDisplay() {
@@ -207,7 +233,11 @@ int ScreenDisplay() {
         if (SDL_GetDisplayBounds(i, &r) != 0) r = SDL_Rect{0, 0, 0, 0};
         outputs.push_back({{r.x, r.y, r.x + r.w, r.y + r.h}, false, false});
     }
-    MarkSwayFocus(&outputs, SwayOutputs());
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const char* display = std::getenv("DISPLAY");
+    if (desktop && std::strstr(desktop, "GNOME")) MarkLike(&outputs, MutterOutputs());
+    else if (display && *display && !std::getenv("SWAYSOCK")) MarkLike(&outputs, XwaylandOutputs());
+    MarkLike(&outputs, SwayOutputs());
     const int pick = ChooseScreenOutput(outputs);
     return pick < 0 ? 0 : pick;
 }

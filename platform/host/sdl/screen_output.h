@@ -33,15 +33,19 @@ std::vector<OutputInfo> SwayOutputs();
 // The same from get_outputs' JSON reply.
 std::vector<OutputInfo> ParseSwayOutputs(const std::string& json);
 
-// Marks as focused the output that stands, relative to the layout's
-// top-left, where sway's focused output stands in sway's: Xwayland and SDL
-// name outputs otherwise than sway does, and Xwayland may shift the layout.
-// Nothing is marked where some output is primary or sway names no focus.
-void MarkSwayFocus(std::vector<OutputInfo>* outputs, const std::vector<OutputInfo>& sway);
+// mutter's logical monitors, the primary marked (org.gnome.Mutter.DisplayConfig,
+// asked within a second); empty elsewhere.
+std::vector<OutputInfo> MutterOutputs();
+
+// Marks outputs primary or focused as theirs are, by place relative to each
+// layout's top-left: sway, mutter, Xwayland and SDL each name outputs their
+// own way, and Xwayland may shift the layout and round a size.
+void MarkLike(std::vector<OutputInfo>* outputs, const std::vector<OutputInfo>& theirs);
 
 // The SDL display that is the screen, by the rules above (SDL must be
-// initialised): the full-screen window belongs there. 0 when SDL lists
-// none with a size.
+// initialised): the full-screen window belongs there. The primary is
+// mutter's on GNOME, else Xwayland's RandR one (KDE) where DISPLAY is set;
+// sway's focus is asked on sway. 0 when SDL lists none with a size.
 int ScreenDisplay();
 
 // The screen's part of a desktop portal's picture of width x height. The

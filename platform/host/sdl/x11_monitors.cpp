@@ -73,11 +73,20 @@ px::Rect PrimaryMonitor(Display* display, bool xwayland) {
     if (xwayland) {
         std::vector<OutputInfo> outputs;
         for (const MonitorInfo& m : monitors) outputs.push_back({m.rect, m.primary, false});
-        MarkSwayFocus(&outputs, SwayOutputs());
+        MarkLike(&outputs, SwayOutputs());
         const int pick = ChooseScreenOutput(outputs);
         if (pick >= 0) return outputs[pick].rect;
     }
     return ChoosePrimaryMonitor(monitors, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
+std::vector<OutputInfo> XwaylandOutputs() {
+    std::vector<OutputInfo> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return out;
+    for (const MonitorInfo& m : QueryMonitors(display)) out.push_back({m.rect, m.primary, false});
+    XCloseDisplay(display);
+    return out;
 }
 
 bool SelectMonitorNotices(Display* display) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../px/rect.h"
+#include "screen_output.h"
 
 namespace host::sdl {
 
@@ -33,6 +34,11 @@ std::vector<MonitorInfo> QueryMonitors(Display* display);
 // On Xwayland, whose outputs may lie past its root (at negative
 // coordinates), the screen is chosen as natively (screen_output.h), uncut.
 px::Rect PrimaryMonitor(Display* display, bool xwayland = false);
+
+// The monitors of the X display DISPLAY names (natively, Xwayland's, whose
+// RandR primary is the desktop's), on a connection of their own; empty
+// without one.
+std::vector<OutputInfo> XwaylandOutputs();
 
 // Asks the server for notices of changed monitors on this connection (the
 // RandR screen, CRTC and output events); false without RandR. The notices
