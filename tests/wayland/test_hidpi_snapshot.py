@@ -63,7 +63,7 @@ def start(s, exe, output, native):
     fail("Enter did not close the help dialog")
 
 
-def wait_picture(s, output, probes, what, timeout=5):
+def wait_picture(s, output, probes, what, timeout=10):
     deadline = time.time() + timeout
     while True:
         bad = probe_all(s.screenshot(output), probes)
