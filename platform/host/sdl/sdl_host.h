@@ -55,7 +55,7 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr);
 // The two kinds of session: X windows drawn by the X presenter (on an X
 // server, or on Xwayland), or native Wayland windows drawn by the wl_shm
 // presenter. The desktop is the X server's, or (native) the compositor's
-// first output as SDL lists it. In a Wayland session, either way, the
+// output that is the screen (screen_output.h). In a Wayland session, either way, the
 // desktop's pixels come from the desktop portal: Xwayland's root is black.
 class SdlBackend final : public Backend {
     std::unique_ptr<X11Desktop> desktop_;            // null in a native Wayland window's session
@@ -64,7 +64,7 @@ class SdlBackend final : public Backend {
     Display* sdlDisplay_ = nullptr;                  // SDL's own X connection
     wl_display* wlDisplay_ = nullptr;                // or its Wayland one
     bool waylandSession_ = false;                    // the desktop's pixels come from the portal
-    Desktop nativeDesktop_;                          // the first output, in a native session
+    Desktop nativeDesktop_;                          // the screen's output, in a native session
     px::Rect nativePrimary_;                         // where it lies in the compositor's space
     std::vector<px::Rect> nativeOutputs_;            // every output there
     px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
@@ -121,8 +121,8 @@ public:
     bool PollEvent(Event* event) override;
 
 private:
-    // The desktop's pixels through the portal, cut to the primary monitor
-    // (sdl_backend.cpp); the first output as SDL has it, true when it changed.
+    // The desktop's pixels through the portal, cut to the screen
+    // (sdl_backend.cpp); the screen's output as SDL has it, true when it changed.
     const px::Buffer* CapturePortal();
     bool ReadOutputs();
     // Where desktop coordinates start, in the X root's (0, 0 natively).
