@@ -1,10 +1,11 @@
 // A desktop portal of the tests' own, for the faults of real ones:
-//   fake_portal refuse|cancel|silent|crash|denied
+//   fake_portal refuse|cancel|silent|crash|denied|hang
 //   fake_portal give FILE          answers with FILE, as it is
 //   fake_portal write FROM FILE    copies FROM to FILE, then answers with it
 // owns org.freedesktop.portal.Desktop on the session bus and answers every
 // Screenshot request: with response 2 (refuse), 1 (cancel), never (silent);
-// crash ends the process instead of answering; denied answers 2 and keeps,
+// crash ends the process instead of answering; hang takes the call and then
+// blocks its main loop for a minute; denied answers 2 and keeps,
 // as GNOME's permission store does, a "no" to screenshots for app id "".
 #include <gio/gio.h>
 
@@ -46,6 +47,10 @@ void Call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
     g_variant_unref(options);
     if (g_mode == "silent") return;
+    if (g_mode == "hang") {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_usleep(G_USEC_PER_SEC * 60);  // its main loop stuck, the process alive
+    }
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
     guint32 response = g_mode == "cancel" ? 1 : 2;
@@ -111,11 +116,12 @@ void Lost(GDBusConnection*, const gchar*, gpointer loop) { g_main_loop_quit(stat
 int main(int argc, char** argv) {
     g_mode = argc >= 2 ? argv[1] : "";
     const bool plain = argc == 2 && (g_mode == "refuse" || g_mode == "cancel" || g_mode == "silent" ||
-                                     g_mode == "crash" || g_mode == "denied");
+                                     g_mode == "crash" || g_mode == "denied" || g_mode == "hang");
     if (argc == 3 && g_mode == "give") g_file = argv[2];
     if (argc == 4 && g_mode == "write") g_from = argv[2], g_file = argv[3];
     if (!plain && g_file.empty()) {
-        std::fprintf(stderr, "usage: fake_portal refuse|cancel|silent|crash|denied | give FILE | write FROM FILE\n");
+        std::fprintf(stderr,
+                     "usage: fake_portal refuse|cancel|silent|crash|denied|hang | give FILE | write FROM FILE\n");
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

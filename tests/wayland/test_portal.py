@@ -91,6 +91,7 @@ def check_fakes(s):
         (["crash"], {}, "crashed", ["crashed"], 2),
         (["silent"], {"silence_ms": 1000, "patience_ms": 1500}, "timeout", ["no answer", "1500 ms"], 3),
         (["frozen"], {"silence_ms": 1500}, "timeout", ["stopped answering"], 3),
+        (["hang"], {"silence_ms": 1500}, "timeout", ["stopped answering"], 3),
         (["write", picture, made], {}, "ok", [], 2),
         (["give", there], {}, "ok", [], 2),
         (["give", huge], {}, "unreadable", ["32768x32768", "beyond what the outputs show"], 2),

@@ -112,9 +112,11 @@ void OnPong(GObject* source, GAsyncResult* result, gpointer data) {
         g_variant_unref(reply);
         Alive(s);
     } else {
-        // Before the portal took the call it may still be starting.
+        // Before the portal took the call it may still be starting. An
+        // error it sent itself is a sign of life too.
         if ((s->replied && MeansGone(error)) || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY))
             s->gone = true;
+        else if (g_dbus_error_is_remote_error(error) && !MeansGone(error)) Alive(s);
         g_error_free(error);
     }
 }
@@ -139,14 +141,17 @@ void OnScreenshotCalled(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 // Every tick: one ping out at a time, every half second, so that a portal
-// that stops answering shows within its silence.
+// that stops answering shows within its silence. The ping asks the portal's
+// version: GDBus answers org.freedesktop.DBus.Peer.Ping on a thread of its
+// own, even for a portal whose main loop is stuck.
 gboolean OnTick(gpointer data) {
     State* s = static_cast<State*>(data);
     if (!s->pinging && MsSince(s->lastPing) >= kPingEveryMs) {
         s->pinging = true;
         s->lastPing = Clock::now();
         ++s->pending;
-        g_dbus_connection_call(s->bus, kPortal, kPortalPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+        g_dbus_connection_call(s->bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.freedesktop.portal.Screenshot", "version"), nullptr,
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, s->cancel, OnPong, s);
     }
     return G_SOURCE_CONTINUE;
