@@ -48,6 +48,10 @@ TEST(ScreenOutput, SwayOutputsFromItsReply) {
     EXPECT_FALSE(got[0].focused);
     EXPECT_EQ(Text(got[1].rect), "-1024,100 800x600");
     EXPECT_TRUE(got[1].focused);
+    const std::vector<OutputInfo> tabbed = ParseSwayOutputs(
+        "[{\"focused\": true\t,\"rect\": {\"x\": 1,\"y\": 2,\"width\": 3,\"height\": 4}\r\n}]");
+    ASSERT_EQ(tabbed.size(), 1u) << "any white space ends a literal";
+    EXPECT_TRUE(tabbed[0].focused);
     EXPECT_TRUE(ParseSwayOutputs("").empty());
     EXPECT_TRUE(ParseSwayOutputs(R"([{"rect": {"x": 0, "y": 0, "width": 9)").empty()) << "cut short";
 }

@@ -76,7 +76,7 @@ struct Json {
             return std::string();
         }
         const char* start = p;
-        while (p < end && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n') ++p;
+        while (p < end && !std::strchr(",}] \t\r\n", *p)) ++p;
         if (p == start) ok = false;
         return std::string(start, p);
     }
