@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: unit, integration and system tests on a normal build;
 # unit and integration tests again under ASan+UBSan (leaks included) and under
-# TSan; a short libFuzzer run over the resource parsers.
+# TSan; short libFuzzer runs over the resource parsers and the portal's PNG reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,7 +29,7 @@ echo "== ThreadSanitizer"
 configure build-tsan -DZENTHOR_SANITIZE=thread -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$ctest_jobs" -L 'unit|integration')
 
-echo "== fuzz (resource parsers)"
+echo "== fuzz (resource parsers, the portal's PNG reader)"
 configure build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DZENTHOR_FUZZ=ON -DZENTHOR_SANITIZE=address,undefined \
   -DZENTHOR_SYSTEM_TESTS=OFF -DZENTHOR_BENCH=OFF
 (cd build-fuzz && ctest --output-on-failure -L fuzz)

@@ -1,5 +1,5 @@
 // The portal's screenshot as the program takes it, for the Wayland tests:
-//   portal_probe TIMEOUT_MS OUT.ppm
+//   portal_probe SILENCE_MS OUT.ppm [PATIENCE_MS]
 // prints "ok WIDTHxHEIGHT" and writes the picture, or "fail KIND: WHY"
 // (exit code 1).
 #include <cstdio>
@@ -9,14 +9,18 @@
 #include "platform/host/sdl/portal_screenshot.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: portal_probe TIMEOUT_MS OUT.ppm\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: portal_probe SILENCE_MS OUT.ppm [PATIENCE_MS]\n");
         return 2;
     }
     px::OwnedBuffer picture;
     std::string why;
-    const host::sdl::PortalResult r = host::sdl::TakePortalScreenshot(std::atoi(argv[1]), &picture, &why);
-    static const char* const kKinds[] = {"ok", "no-portal", "refused", "timeout", "unreadable"};
+    host::sdl::PortalRequest request;
+    request.silenceMs = std::atoi(argv[1]);
+    if (argc == 4) request.patienceMs = std::atoi(argv[3]);
+    request.maxWidth = request.maxHeight = 8192;
+    const host::sdl::PortalResult r = host::sdl::TakePortalScreenshot(request, &picture, &why);
+    static const char* const kKinds[] = {"ok", "no-portal", "refused", "timeout", "unreadable", "crashed", "failed"};
     if (r != host::sdl::PortalResult::Ok) {
         std::printf("fail %s: %s\n", kKinds[static_cast<int>(r)], why.c_str());
         return 1;

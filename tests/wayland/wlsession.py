@@ -8,7 +8,9 @@ sway will not run as root: when the tests run as root, the whole session
 (and every program a test starts in it) runs as the unprivileged user
 nobody, in a temporary folder of its own that holds copies of what it
 needs. Everything started here runs in its own process group and is killed
-when the session ends.
+when the session ends. As root, the test's process and all it starts get a
+/tmp of their own: the portal's wlroots backend writes every screenshot to
+/tmp/out.png, which the sessions of other tests would share.
 
     def check(s, exe):
         app = s.start([exe])
@@ -18,6 +20,7 @@ when the session ends.
         wlsession.main(check)
 """
 
+import ctypes
 import json
 import os
 import pwd
@@ -53,10 +56,10 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
-def quadrant_png(width, height):
+def quadrant_png(width, height, colours=QUADRANTS):
     """The desktop picture as a PNG (what swaybg reads), written by hand."""
     rows = []
-    for half, count in ((QUADRANTS[0], height // 2), (QUADRANTS[1], height - height // 2)):
+    for half, count in ((colours[0], height // 2), (colours[1], height - height // 2)):
         row = b"\0" + bytes(half[0]) * (width // 2) + bytes(half[1]) * (width - width // 2)
         rows.append(row * count)
 
@@ -68,8 +71,23 @@ def quadrant_png(width, height):
             + chunk(b"IEND", b""))
 
 
+def private_tmp():
+    """A mount namespace of the process's own with an empty tmpfs on /tmp
+    (once; as root only, which unshare needs)."""
+    if os.geteuid() != 0 or getattr(private_tmp, "done", False):
+        return
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newns, ms_rec, ms_private = 0x20000, 1 << 14, 1 << 18
+    if (libc.unshare(clone_newns) != 0 or libc.mount(b"none", b"/", None, ms_rec | ms_private, None) != 0
+            or libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777") != 0):
+        fail("no private /tmp for the session: %s" % os.strerror(ctypes.get_errno()))
+    tempfile.tempdir = None
+    private_tmp.done = True
+
+
 class WaylandSession:
     def __init__(self, width=1280, height=1024, portal=True, xwayland=True):
+        private_tmp()
         self.width, self.height = width, height
         self.portal, self.xwayland = portal, xwayland
         self.procs = []
@@ -324,11 +342,12 @@ class WaylandSession:
 
     # ---- the screen
 
-    def screenshot(self):
-        """The compositor's own picture of its output."""
+    def screenshot(self, output=None):
+        """The compositor's own picture of its output (of all of them, or of
+        the one named), in physical pixels."""
         env = self.env or {"XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                            "WAYLAND_DISPLAY": self.wayland}
-        r = subprocess.run(["grim", "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run(["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=15, cwd=self.tmp, **self._as_user())
         if r.returncode:
             fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())
@@ -366,6 +385,32 @@ class WaylandSession:
 
     def swaymsg(self, *args):
         return self.run(["swaymsg"] + list(args))
+
+    def output(self, name):
+        """sway's record of the output of that name (its "rect" logical)."""
+        for o in json.loads(self.swaymsg("-t", "get_outputs")):
+            if o["name"] == name:
+                return o
+        fail("sway has no output %s" % name)
+
+    def set_output(self, name, settings, scale):
+        """Configures an output and waits until sway shows that scale."""
+        self.swaymsg("output %s %s scale %s" % (name, settings, scale))
+        deadline = time.time() + 5
+        while abs(self.output(name)["scale"] - float(scale)) > 1e-6:
+            if time.time() > deadline:
+                fail("sway did not set %s to scale %s" % (name, scale))
+            time.sleep(0.05)
+
+    def full_screen_map(self, name):
+        """For the program full-screen on that output: where a pixel of its
+        640 x 480 screen lies in the output's own screenshot (physical
+        pixels): the largest whole scale in logical pixels, centred."""
+        o = self.output(name)
+        w, h, scale = o["rect"]["width"], o["rect"]["height"], o["scale"]
+        k = max(1, min(w // 640, h // 480))
+        ox, oy = (w - 640 * k) // 2, (h - 480 * k) // 2
+        return lambda x, y: (int((ox + x * k + k / 2) * scale), int((oy + y * k + k / 2) * scale))
 
     def find_node(self, matches):
         """The first node of sway's tree (tiled or floating) that matches, or None."""

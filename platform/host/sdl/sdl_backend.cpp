@@ -12,6 +12,7 @@
 #include <string>
 
 #include "portal_screenshot.h"
+#include "screen_output.h"
 #include "sdl_host.h"
 #include "x11_connection.h"
 
@@ -40,11 +41,17 @@ SdlBackend::~SdlBackend() {
 
 Desktop SdlBackend::GetDesktop() { return desktop_ ? desktop_->Get() : nativeDesktop_; }
 
-// SDL lists the compositor's outputs in the order they came; the first is
-// the screen (Wayland names no primary output).
+// The screen among the compositor's outputs as SDL lists them
+// (screen_output.h); all of them make the layout of the portal's picture.
 bool SdlBackend::ReadOutputs() {
     SDL_Rect r{0, 0, 0, 0};
-    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(ScreenDisplay(), &r) != 0 || r.w <= 0 || r.h <= 0)
+        return false;
+    nativeOutputs_.clear();
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect o{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(i, &o) == 0) nativeOutputs_.push_back({o.x, o.y, o.x + o.w, o.y + o.h});
+    }
     const px::Rect primary{r.x, r.y, r.x + r.w, r.y + r.h};
     const bool changed = primary.left != nativePrimary_.left || primary.top != nativePrimary_.top ||
                          primary.right != nativePrimary_.right || primary.bottom != nativePrimary_.bottom;
@@ -59,31 +66,23 @@ bool SdlBackend::AcceptsFullscreenDepth(int bitsPerPixel) {
 
 const px::Buffer* SdlBackend::CaptureDesktop() { return waylandSession_ ? CapturePortal() : desktop_->Capture(); }
 
-namespace {
-
-// Long enough for a desktop that asks the person the first time; a portal
-// that never answers holds the start that long, once.
-constexpr int kPortalTimeoutMs = 5000;
-
-}  // namespace
-
-// The portal's picture spans what the compositor shows (its backends differ:
-// every output, or the first); the screen is the part the primary monitor
-// covers, counted from the picture's top-left corner. A picture of exactly
-// the screen's size is taken whole.
+// The portal's picture spans what the compositor shows, in physical pixels
+// (its backends differ: every output, or one); the screen is its part.
 const px::Buffer* SdlBackend::CapturePortal() {
     portalPicture_ = px::OwnedBuffer();
     std::string why;
-    if (TakePortalScreenshot(kPortalTimeoutMs, &portalPicture_, &why) != PortalResult::Ok) {
+    // A desktop at scale 4 at most: a picture beyond it is no screenshot.
+    px::Rect box = Primary();
+    for (const px::Rect& r : Outputs()) box = px::Union(box, r);
+    PortalRequest request;
+    request.maxWidth = 4 * box.Width() + 64;
+    request.maxHeight = 4 * box.Height() + 64;
+    if (TakePortalScreenshot(request, &portalPicture_, &why) != PortalResult::Ok) {
         std::fprintf(stderr, "zenthor: no snapshot of the desktop: %s\n", why.c_str());
         return nullptr;
     }
     const px::Buffer& all = portalPicture_.view();
-    const Desktop d = GetDesktop();
-    px::Rect part = Primary();
-    if (all.width == d.width && all.height == d.height) part = {0, 0, d.width, d.height};
-    part = px::Intersect(part, px::Rect{0, 0, all.width, all.height});
-    if (px::Empty(part)) part = {0, 0, all.width, all.height};
+    const px::Rect part = PortalPart(all.width, all.height, Outputs(), Primary());
     portalView_ = px::Buffer{part.Width(), part.Height(), all.pitch, all.format, all.At(part.left, part.top)};
     return &portalView_;
 }
@@ -150,6 +149,8 @@ std::unique_ptr<host::Backend> CreateWaylandBackend() {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zenthor", 0);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     CommonHints();
+    // Asked by us within two seconds, not by SDL within 25.
+    SetCursorSettingsFromPortal(2000);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         std::fprintf(stderr, "zenthor: cannot open the Wayland display (WAYLAND_DISPLAY=%s): %s\n",

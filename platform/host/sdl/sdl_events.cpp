@@ -144,7 +144,7 @@ void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
 }
 
 void SdlBackend::DisplayChanged() {
-    // Natively only a change of the first output is one of the screen.
+    // Natively only a change of the screen's output is one of the screen.
     if (wlDisplay_ && !ReadOutputs()) return;
     Event out;
     out.type = Event::Type::DisplayChanged;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "../host.h"
 #include "wayland_presenter.h"
@@ -54,7 +55,7 @@ unsigned long XWindowOf(SDL_Window* sdl, Display** sdlDisplay = nullptr);
 // The two kinds of session: X windows drawn by the X presenter (on an X
 // server, or on Xwayland), or native Wayland windows drawn by the wl_shm
 // presenter. The desktop is the X server's, or (native) the compositor's
-// first output as SDL lists it. In a Wayland session, either way, the
+// output that is the screen (screen_output.h). In a Wayland session, either way, the
 // desktop's pixels come from the desktop portal: Xwayland's root is black.
 class SdlBackend final : public Backend {
     std::unique_ptr<X11Desktop> desktop_;            // null in a native Wayland window's session
@@ -63,8 +64,9 @@ class SdlBackend final : public Backend {
     Display* sdlDisplay_ = nullptr;                  // SDL's own X connection
     wl_display* wlDisplay_ = nullptr;                // or its Wayland one
     bool waylandSession_ = false;                    // the desktop's pixels come from the portal
-    Desktop nativeDesktop_;                          // the first output, in a native session
+    Desktop nativeDesktop_;                          // the screen's output, in a native session
     px::Rect nativePrimary_;                         // where it lies in the compositor's space
+    std::vector<px::Rect> nativeOutputs_;            // every output there
     px::OwnedBuffer portalPicture_;                  // the portal's screenshot, until released
     px::Buffer portalView_;                          // the primary monitor's part of it
     px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
@@ -119,12 +121,13 @@ public:
     bool PollEvent(Event* event) override;
 
 private:
-    // The desktop's pixels through the portal, cut to the primary monitor
-    // (sdl_backend.cpp); the first output as SDL has it, true when it changed.
+    // The desktop's pixels through the portal, cut to the screen
+    // (sdl_backend.cpp); the screen's output as SDL has it, true when it changed.
     const px::Buffer* CapturePortal();
     bool ReadOutputs();
     // Where desktop coordinates start, in the X root's (0, 0 natively).
     px::Rect Primary() const { return desktop_ ? desktop_->Primary() : nativePrimary_; }
+    const std::vector<px::Rect>& Outputs() const { return desktop_ ? desktop_->Monitors() : nativeOutputs_; }
 
     // Lookup of a window by our id and by SDL's.
     HostWindow* Find(WindowId id) {

@@ -53,11 +53,18 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(const char** error) {
     SelectMonitorNotices(display);
     // The screen is the primary monitor; windows speak of 32 bits per pixel
     // where X has a depth of 24.
-    d->primary_ = PrimaryMonitor(display);
+    d->xwayland_ = d->IsXwayland();
+    d->ReadMonitors();
     d->desktop_ = {d->primary_.Width(), d->primary_.Height(), x.depth <= 16 ? 16 : 32};
     const int w = d->desktop_.width, h = d->desktop_.height;
     if (x.shmAvailable) x.spare.Start(SharedImageBytes(display, x.visual, x.depth, w, h), w, h);
     return d;
+}
+
+void X11Desktop::ReadMonitors() {
+    primary_ = PrimaryMonitor(x_->display, xwayland_);
+    monitors_.clear();
+    for (const MonitorInfo& m : QueryMonitors(x_->display)) monitors_.push_back(m.rect);
 }
 
 int X11Desktop::Depth() const { return x_->depth; }
@@ -177,7 +184,10 @@ bool X11Desktop::PollChanged() {
     // A root of another size, or a primary monitor moved, resized or gone:
     // the screen changed. The monitors are asked once for all the notices.
     if (monitors) {
-        const px::Rect primary = PrimaryMonitor(x.display);
+        const px::Rect was = primary_;
+        ReadMonitors();
+        const px::Rect primary = primary_;
+        primary_ = was;
         if (primary.left != primary_.left || primary.top != primary_.top || primary.right != primary_.right ||
             primary.bottom != primary_.bottom) {
             primary_ = primary;

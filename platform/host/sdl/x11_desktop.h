@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <vector>
 
 #include "../host.h"
 
@@ -30,8 +31,10 @@ public:
     Desktop Get() const { return desktop_; }
     // Whether the server is Xwayland, whose root shows nothing of the desktop.
     bool IsXwayland() const;
-    // The primary monitor in root coordinates.
+    // The primary monitor in root coordinates, and every monitor (the
+    // layout a desktop portal's picture shows).
     px::Rect Primary() const { return primary_; }
+    const std::vector<px::Rect>& Monitors() const { return monitors_; }
     int Depth() const;  // the X server's own depth of the root window
     // The primary monitor's pixels: BGRX32, or RGB565 on a 16-bit display; in the
     // captured image itself where its layout is the layer's. Valid until
@@ -58,7 +61,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> x_;
     Desktop desktop_;
+    void ReadMonitors();
+
     px::Rect primary_;
+    std::vector<px::Rect> monitors_;
+    bool xwayland_ = false;
     px::OwnedBuffer pixels_;  // a converted capture, for visuals of another layout
     px::Buffer view_;         // what Capture returned
 };

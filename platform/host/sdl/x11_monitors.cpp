@@ -2,6 +2,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include "screen_output.h"
+
 namespace host::sdl {
 
 px::Rect ChoosePrimaryMonitor(const std::vector<MonitorInfo>& monitors, int rootWidth, int rootHeight) {
@@ -65,9 +67,26 @@ std::vector<MonitorInfo> QueryMonitors(Display* display) {
     return out;
 }
 
-px::Rect PrimaryMonitor(Display* display) {
+px::Rect PrimaryMonitor(Display* display, bool xwayland) {
     const int screen = DefaultScreen(display);
-    return ChoosePrimaryMonitor(QueryMonitors(display), DisplayWidth(display, screen), DisplayHeight(display, screen));
+    const std::vector<MonitorInfo> monitors = QueryMonitors(display);
+    if (xwayland) {
+        std::vector<OutputInfo> outputs;
+        for (const MonitorInfo& m : monitors) outputs.push_back({m.rect, m.primary, false});
+        MarkLike(&outputs, SwayOutputs());
+        const int pick = ChooseScreenOutput(outputs);
+        if (pick >= 0) return outputs[pick].rect;
+    }
+    return ChoosePrimaryMonitor(monitors, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
+std::vector<OutputInfo> XwaylandOutputs() {
+    std::vector<OutputInfo> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return out;
+    for (const MonitorInfo& m : QueryMonitors(display)) out.push_back({m.rect, m.primary, false});
+    XCloseDisplay(display);
+    return out;
 }
 
 bool SelectMonitorNotices(Display* display) {

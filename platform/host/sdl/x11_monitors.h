@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../px/rect.h"
+#include "screen_output.h"
 
 namespace host::sdl {
 
@@ -30,7 +31,14 @@ px::Rect ChoosePrimaryMonitor(const std::vector<MonitorInfo>& monitors, int root
 std::vector<MonitorInfo> QueryMonitors(Display* display);
 
 // The primary monitor of the display's default screen, in root coordinates.
-px::Rect PrimaryMonitor(Display* display);
+// On Xwayland, whose outputs may lie past its root (at negative
+// coordinates), the screen is chosen as natively (screen_output.h), uncut.
+px::Rect PrimaryMonitor(Display* display, bool xwayland = false);
+
+// The monitors of the X display DISPLAY names (natively, Xwayland's, whose
+// RandR primary is the desktop's), on a connection of their own; empty
+// without one.
+std::vector<OutputInfo> XwaylandOutputs();
 
 // Asks the server for notices of changed monitors on this connection (the
 // RandR screen, CRTC and output events); false without RandR. The notices
