@@ -95,6 +95,8 @@ class Gnome:
         for s in syms:
             self._rd("NotifyKeyboardKeysym", "(ub)", (s, True))
             time.sleep(0.02)
+        if len(syms) > 1:
+            time.sleep(0.3)  # as a hand holds a combination: the shell's switcher looks once it is up
         for s in reversed(syms):
             self._rd("NotifyKeyboardKeysym", "(ub)", (s, False))
             time.sleep(0.02)

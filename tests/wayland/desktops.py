@@ -10,8 +10,8 @@ desktop's own ways of pressing keys and taking screenshots:
   KDE    a copy of kwin_wayland (the installed one carries a file
          capability that a container may refuse to run), swaybg for the
          wallpaper; keys and clicks through KWin's fake input (wlinput),
-         screenshots by KWin (desktop_bus.py), both allowed by desktop
-         entries in the session's home.
+         allowed by a desktop entry in the session's home; screenshots by
+         KWin (desktop_bus.py).
 
 Keys and clicks go through the compositor for native and X windows alike,
 as a person's do. A desktop that cannot run here makes the test skip.
@@ -82,7 +82,7 @@ class BusDesktopSession(DesktopSession):
                                 answer or "no answer:\n" + self.output_of(p)[-800:]))
 
     def screenshot(self):
-        path = os.path.join(self.tmp, "shot.ppm")
+        path = os.path.join(self.runtime, "shot.ppm")  # the session user writes there
         self._ask(self.bus_helper, "shot " + path)
         with open(path, "rb") as f:
             return Image.from_ppm(f.read())
@@ -190,7 +190,7 @@ class KdeSession(BusDesktopSession):
     desktop = "KDE"
     tools = ("kwin_wayland", "swaybg", "Xwayland", "dbus-daemon", "dbus-update-activation-environment", "pipewire",
              "gdbus", "kbuildsycoca5")
-    files = ("/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-kde")
+    files = ("/usr/libexec/xdg-desktop-portal", "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde")
 
     def _start_desktop(self):
         self._start_session_bus({"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORM": "wayland"})
@@ -199,9 +199,7 @@ class KdeSession(BusDesktopSession):
         wlinput = self.copy_in(os.path.join(HELPERS, "wlinput"))
         apps = os.path.join(self.home, ".local", "share", "applications")
         os.makedirs(apps)
-        entries = (("zenthor-test-input", wlinput, "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"),
-                   ("zenthor-test-screenshots", os.path.realpath("/usr/bin/python3"),
-                    "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"))
+        entries = (("zenthor-test-input", wlinput, "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"),)
         for name, exe, grant in entries:
             with open(os.path.join(apps, name + ".desktop"), "w") as f:
                 f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n%s\n" % (name, exe, grant))
@@ -221,6 +219,9 @@ class KdeSession(BusDesktopSession):
         os.chmod(kwin, 0o755)
         env = dict(self.env)
         del env["QT_QPA_PLATFORM"]
+        # Its screenshots for any client of this bus: a desktop entry's grant
+        # for the interpreter was not always honoured.
+        env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1"
         args = [kwin, "--virtual", "--width", str(self.width), "--height", str(self.height)]
         self._start_compositor(args + (["--xwayland"] if self.xwayland else []), env, "kwin.log")
         self._tell_bus(*(["WAYLAND_DISPLAY"] + (["DISPLAY"] if self.display else [])))
@@ -250,14 +251,43 @@ def desktop_at_corners(s, shot):
     return sum(shot.pixel(x, y) == s.desktop_colour(x, y) for x, y in corners(s))
 
 
+def desktop_all_over(s, shot):
+    """Whether the desktop shows at the corners and around the middle,
+    where a window would stand."""
+    w, h = s.width, s.height
+    middle = [(w // 2 + dx, h // 2 + dy) for dx in (-150, 150) for dy in (-120, 120)]
+    return all(shot.pixel(x, y) == s.desktop_colour(x, y) for x, y in corners(s) + middle)
+
+
+def run_cases(s, exe, cases):
+    """Each case on the one session, a failed one ended (its program
+    killed) before the next; the test fails with all their failures."""
+    failures = []
+    for case in cases:
+        running = len(s.procs)
+        try:
+            case(s, exe)
+        except wlsession.TestFailure as e:
+            failures.append(str(e))
+            for p in s.procs[running:]:
+                if p.poll() is None and p not in (getattr(s, "input", None), getattr(s, "bus_helper", None)):
+                    s._kill(p)
+    if failures:
+        fail("\n".join(failures))
+
+
+def start(s, exe, native, name):
+    env = dict(s.env, SDL_VIDEODRIVER="wayland") if native else s.env
+    return s.start([s.copy_in(exe)], env=env, log="zenthor-%s.log" % name)
+
+
 def run_program(s, exe, native):
     """The program's start (with the help dialog over the snapshot of the
     desktop), its keys, clicks, F5, Alt+Enter and Escape; the home holds no
     file of it afterwards."""
     before = s.home_files()
-    env = dict(s.env, SDL_VIDEODRIVER="wayland") if native else s.env
     how = "natively" if native else "through Xwayland"
-    app = s.start([s.copy_in(exe)], env=env, log="zenthor-%s.log" % ("native" if native else "x11"))
+    app = start(s, exe, native, "native" if native else "x11")
     k = min(s.width // 640, s.height // 480)
     ox, oy = (s.width - 640 * k) // 2, (s.height - 480 * k) // 2
 
@@ -275,11 +305,8 @@ def run_program(s, exe, native):
     s.wait_for(lambda shot: alive(["the help dialog is still up"] if s.help_shown(shot) else []),
                "the first Return after the help dialog appeared " + how, timeout=3)
 
-    # The snapshot is the desktop: its quadrants, shrunk, in place (the
-    # desktop's own bar, which the snapshot shows too, left out).
-    bar = s.panel * PICTURE[3] / s.height
-    pristine = [(*at(x - ox, y - oy), c, label) for x, y, c, label in picture_probes(s, (ox, oy))
-                if y - oy - PICTURE[1] > bar + 2]
+    # The snapshot is the desktop: its quadrants, shrunk, in place.
+    pristine = pristine_probes(s)
     s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "the picture is not the desktop " + how)
 
     quadrant = set(c for row in QUADRANTS for c in row)
@@ -308,13 +335,6 @@ def run_program(s, exe, native):
                                   (["the desktop shows at a corner"] if desktop_at_corners(s, shot) else [])),
                "full-screen after Alt+Enter again " + how)
 
-    # F5: minimised, the desktop shows everywhere; Alt+Tab brings it back.
-    s.key("F5")
-    s.wait_for(lambda shot: alive([] if desktop_at_corners(s, shot) == 4 else ["the program still shows"]),
-               "after F5 " + how)
-    s.key("alt+Tab")
-    s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "restored after F5 " + how)
-
     s.key("Escape")
     code = s.wait_exit(app)
     if code != 0:
@@ -322,3 +342,51 @@ def run_program(s, exe, native):
     left = [f for f in s.home_files() if f not in before]
     if left:
         fail("the program left %s in the home %s" % (", ".join(left), how))
+
+
+def minimise(s, exe, native):
+    """F5 minimises (the desktop shows everywhere), Alt+Tab brings the
+    program back full-screen, drawing, and Escape still ends it."""
+    how = "natively" if native else "through Xwayland"
+    app = start(s, exe, native, "minimise-" + ("native" if native else "x11"))
+
+    def alive(complaints):
+        if app.poll() is not None:
+            fail("the program ended (exit code %d) %s:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
+        return complaints
+
+    s.wait_for(lambda shot: alive([] if s.help_shown(shot) else ["no help dialog"]), "at start " + how, timeout=20)
+    s.key("Return")
+    pristine = pristine_probes(s)
+    s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "the picture " + how)
+    s.key("F5")
+    s.wait_for(lambda shot: alive([] if desktop_all_over(s, shot) else ["the program still shows"]),
+               "after F5 " + how)
+    s.key("alt+Tab")
+    s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "restored after F5 " + how)
+    s.key("Escape")
+    if s.wait_exit(app) != 0:
+        fail("exit code %d %s after F5, expected 0:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
+
+
+def cases(native_too=True):
+    """Each way of running the program, as run_cases takes them."""
+    ways = (False, True) if native_too else (False,)
+    return ([lambda s, exe, n=n: run_program(s, exe, n) for n in ways] +
+            [lambda s, exe, n=n: minimise(s, exe, n) for n in ways])
+
+
+def error_box(s):
+    """The id of the program's message box (an X window), or None."""
+    out = s.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"], check=False)
+    return out.split()[-1] if out.split() else None
+
+
+def pristine_probes(s):
+    """The snapshot's quadrants in the full-screen picture, outside the part
+    that shows the desktop's own bar."""
+    k = min(s.width // 640, s.height // 480)
+    ox, oy = (s.width - 640 * k) // 2, (s.height - 480 * k) // 2
+    bar = s.panel * PICTURE[3] / s.height
+    return [(ox + (x - ox) * k + k // 2, oy + (y - oy) * k + k // 2, c, label)
+            for x, y, c, label in picture_probes(s, (ox, oy)) if y - oy - PICTURE[1] > bar + 2]

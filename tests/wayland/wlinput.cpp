@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
             }
             if (error.empty()) {
                 for (uint32_t c : codes) keyboard.Send(c, true), wl_display_roundtrip(display), Pause(20);
+                // Held as a hand holds it: a window switcher looks once it is up.
+                if (codes.size() > 1) Pause(300);
                 for (size_t i = codes.size(); i-- > 0;)
                     keyboard.Send(codes[i], false), wl_display_roundtrip(display), Pause(20);
             }
