@@ -34,7 +34,7 @@ KEYSYMS = {"Return": 0xff0d, "Escape": 0xff1b, "F5": 0xffc2, "Alt_L": 0xffe9, "C
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
 
 
-def call(name, path, interface, method, args=None, reply=None, fds=None, timeout=10000):
+def call(name, path, interface, method, args=None, reply=None, fds=None, timeout=30000):
     if fds is None:
         return bus.call_sync(name, path, interface, method, args, reply and GLib.VariantType(reply),
                              Gio.DBusCallFlags.NONE, timeout, None)

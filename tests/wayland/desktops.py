@@ -263,12 +263,12 @@ def run_cases(s, exe, cases):
     """Each case on the one session, a failed one ended (its program
     killed) before the next; the test fails with all their failures."""
     failures = []
-    for case in cases:
+    for name, case in cases:
         running = len(s.procs)
         try:
             case(s, exe)
         except wlsession.TestFailure as e:
-            failures.append(str(e))
+            failures.append("%s: %s" % (name, e))
             for p in s.procs[running:]:
                 if p.poll() is None and p not in (getattr(s, "input", None), getattr(s, "bus_helper", None)):
                     s._kill(p)
@@ -369,11 +369,14 @@ def minimise(s, exe, native):
         fail("exit code %d %s after F5, expected 0:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
 
 
-def cases(native_too=True):
-    """Each way of running the program, as run_cases takes them."""
-    ways = (False, True) if native_too else (False,)
-    return ([lambda s, exe, n=n: run_program(s, exe, n) for n in ways] +
-            [lambda s, exe, n=n: minimise(s, exe, n) for n in ways])
+def cases():
+    """(name, case) of the program's runs on every desktop, as run_cases takes them."""
+    runs = []
+    for native in (False, True):
+        way = "native" if native else "Xwayland"
+        runs += [("%s, its use" % way, lambda s, exe, n=native: run_program(s, exe, n)),
+                 ("%s, F5" % way, lambda s, exe, n=native: minimise(s, exe, n))]
+    return runs
 
 
 def error_box(s):

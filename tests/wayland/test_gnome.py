@@ -40,7 +40,7 @@ def asks_the_person(s, exe):
 
 
 def check(s, exe):
-    desktops.run_cases(s, exe, desktops.cases() + [asks_the_person])
+    desktops.run_cases(s, exe, desktops.cases() + [("the portal asks", asks_the_person)])
 
 
 if __name__ == "__main__":

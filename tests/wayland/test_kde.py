@@ -44,7 +44,7 @@ def no_pictures(s, exe):
 
 
 def check(s, exe):
-    desktops.run_cases(s, exe, desktops.cases() + [no_pictures])
+    desktops.run_cases(s, exe, desktops.cases() + [("no ~/Pictures", no_pictures)])
 
 
 if __name__ == "__main__":
