@@ -27,7 +27,6 @@ from checks import BUTTONS, PICTURE, QUADRANTS, picture_probes, probe_all, unava
 from wlsession import BUS_CONFIG, DesktopSession, Image, fail, quadrant_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-HELPERS = os.environ.get("ZENTHOR_HELPERS", "")
 
 
 class BusDesktopSession(DesktopSession):
@@ -196,7 +195,7 @@ class KdeSession(BusDesktopSession):
         self._start_session_bus({"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5", "QT_QPA_PLATFORM": "wayland"})
         # KWin lets a client use a restricted interface when the desktop
         # entry of its executable names it.
-        wlinput = self.copy_in(os.path.join(HELPERS, "wlinput"))
+        wlinput = self.copy_in(os.path.join(os.environ.get("ZENTHOR_HELPERS", ""), "wlinput"))
         apps = os.path.join(self.home, ".local", "share", "applications")
         os.makedirs(apps)
         entries = (("zenthor-test-input", wlinput, "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"),)
