@@ -186,7 +186,13 @@ class GnomeSession(BusDesktopSession):
 
 
 class KdeSession(BusDesktopSession):
+    """scale: the output's; width and height stay its size in pixels."""
+
     desktop = "KDE"
+
+    def __init__(self, scale=1, **kw):
+        super().__init__(**kw)
+        self.scale = scale
     tools = ("kwin_wayland", "swaybg", "Xwayland", "dbus-daemon", "dbus-update-activation-environment", "pipewire",
              "gdbus", "kbuildsycoca5")
     files = ("/usr/libexec/xdg-desktop-portal", "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde")
@@ -221,7 +227,8 @@ class KdeSession(BusDesktopSession):
         # Its screenshots for any client of this bus: a desktop entry's grant
         # for the interpreter was not always honoured.
         env["KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"] = "1"
-        args = [kwin, "--virtual", "--width", str(self.width), "--height", str(self.height)]
+        args = [kwin, "--virtual", "--width", str(self.width // self.scale), "--height", str(self.height // self.scale),
+                "--scale", str(self.scale)]
         self._start_compositor(args + (["--xwayland"] if self.xwayland else []), env, "kwin.log")
         self._tell_bus(*(["WAYLAND_DISPLAY"] + (["DISPLAY"] if self.display else [])))
         self.start(["swaybg", "-o", "*", "-i", self._write("desktop.png", quadrant_png(self.width, self.height)),
@@ -341,6 +348,29 @@ def run_program(s, exe, native):
     left = [f for f in s.home_files() if f not in before]
     if left:
         fail("the program left %s in the home %s" % (", ".join(left), how))
+
+
+def snapshot(s, exe, native):
+    """The start alone: the snapshot under the help dialog's Return is the
+    desktop, all of it in place (at any output scale)."""
+    how = "natively" if native else "through Xwayland"
+    app = start(s, exe, native, "snapshot-" + ("native" if native else "x11"))
+    s.wait_for(lambda shot: [] if s.help_shown(shot) else ["no help dialog"], "at start " + how, timeout=20)
+    s.key("Return")
+    s.wait_for(lambda shot: probe_all(shot, pristine_probes(s)), "the picture is not the desktop " + how)
+    s.key("Escape")
+    if s.wait_exit(app) != 0:
+        fail("exit code %d %s, expected 0:\n%s" % (app.returncode, how, s.output_of(app)[-800:]))
+
+
+def at_scale(session_class, scale, **kw):
+    """A case: the snapshot through Xwayland and natively in a session of
+    its own at that output scale."""
+    def case(_, exe):
+        with session_class(scale=scale, **kw) as s:
+            run_cases(s, exe, [("Xwayland", lambda s, exe: snapshot(s, exe, False)),
+                               ("native", lambda s, exe: snapshot(s, exe, True))])
+    return ("at scale %g" % scale, case)
 
 
 def minimise(s, exe, native):

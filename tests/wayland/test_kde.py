@@ -3,7 +3,8 @@ Xwayland and natively: the program starts full-screen over the snapshot of
 the real desktop, Return closes the help dialog the first time, key 4 and a
 click on the Worm button show worms, Alt+Enter, F5 and Escape do what they
 do on X, and no screenshot file stays in the home. Without ~/Pictures,
-where KDE's portal saves, the grab fails with a message that says so."""
+where KDE's portal saves, the grab fails with a message that says so. At
+output scale 2 the snapshot is still the whole desktop."""
 
 import os
 import shutil
@@ -44,7 +45,7 @@ def no_pictures(s, exe):
 
 
 def check(s, exe):
-    desktops.run_cases(s, exe, desktops.cases() + [("no ~/Pictures", no_pictures)])
+    desktops.run_cases(s, exe, desktops.cases() + [("no ~/Pictures", no_pictures), desktops.at_scale(desktops.KdeSession, 2)])
 
 
 if __name__ == "__main__":
