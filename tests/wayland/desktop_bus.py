@@ -8,6 +8,7 @@ session (as its user, on its bus), driven by lines on stdin like wlinput:
     key NAME[+NAME...]    xdotool's names: "Return", "4", "alt+Return"
     click X Y [BUTTON]    at output pixel (X, Y); BUTTON 1 (left) or 3 (right)
     shot PATH             the compositor's picture of its output, as a PPM
+    scale FACTOR          GNOME: every monitor at that scale
 
 Each line is answered with "ok" or "error: ...". A remote desktop session
 lives as long as the connection that made it, hence a process of its own.
@@ -109,6 +110,22 @@ class Gnome:
         time.sleep(0.03)
         self._rd("NotifyPointerButton", "(ib)", (code, False))
 
+    def scale(self, factor):
+        """Every monitor at that scale, in its current mode, for this session."""
+        dc = "org.gnome.Mutter.DisplayConfig"
+        serial, monitors, _, _ = call(dc, "/org/gnome/Mutter/DisplayConfig", dc, "GetCurrentState", None,
+                                      "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+        logical, x = [], 0
+        for (connector, _, _, _), modes, _ in monitors:
+            mode = next(m for m in modes if m[6].get("is-current"))
+            if factor not in mode[5]:
+                raise RuntimeError("mutter offers the scales %s for %dx%d, not %g" % (mode[5], mode[1], mode[2],
+                                                                                      factor))
+            logical.append((x, 0, factor, 0, x == 0, [(connector, mode[0], {})]))
+            x += int(mode[1] / factor)
+        call(dc, "/org/gnome/Mutter/DisplayConfig", dc, "ApplyMonitorsConfig",
+             GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, logical, {})))
+
     def shot(self, path):
         png = path + ".png"
         ok, _ = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
@@ -165,6 +182,8 @@ def main():
                 impl.click(int(words[1]), int(words[2]), int(words[3]) if len(words) > 3 else 1)
             elif words[0] == "shot":
                 impl.shot(words[1])
+            elif words[0] == "scale":
+                impl.scale(float(words[1]))
             else:
                 raise ValueError("unknown command " + words[0])
             print("ok", flush=True)

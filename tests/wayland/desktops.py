@@ -118,9 +118,10 @@ class GnomeSession(BusDesktopSession):
     files = ("/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gnome")
     panel = 32  # the shell's top bar, over the desktop
 
-    def __init__(self, permission=True, **kw):
+    def __init__(self, permission=True, scale=1, **kw):
         super().__init__(**kw)
-        self.permission = permission
+        self.permission, self.scale = permission, scale
+        self.panel = 32 * scale
 
     def _start_desktop(self):
         # gnome-shell wants a system bus (for its seat, accounts, ...): a
@@ -158,6 +159,8 @@ class GnomeSession(BusDesktopSession):
         self.set_permission(self.permission)
         self._bus_helper("gnome", str(self.width), str(self.height))
         self.input = self.bus_helper
+        if self.scale != 1:
+            self._ask(self.bus_helper, "scale %g" % self.scale)
         # mutter drops the first key and click of a remote desktop session;
         # the shell starts in its overview, which Escape leaves.
         self.key("shift")

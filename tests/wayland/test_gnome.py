@@ -4,7 +4,8 @@ desktop, Return closes the help dialog the first time, key 4 and a click on
 the Worm button show worms, Alt+Enter, F5 and Escape do what they do on X,
 and no screenshot file stays in the home. Without the screenshot
 permission the portal asks the person, and the program waits for the
-answer, not for a deadline."""
+answer, not for a deadline. At output scale 2 the snapshot is still the
+whole desktop."""
 
 import time
 
@@ -40,8 +41,10 @@ def asks_the_person(s, exe):
 
 
 def check(s, exe):
-    desktops.run_cases(s, exe, desktops.cases() + [("the portal asks", asks_the_person)])
+    desktops.run_cases(s, exe, desktops.cases() + [("the portal asks", asks_the_person),
+                                            # mutter's smallest output at scale 2 is 1600 x 960
+                                            desktops.at_scale(desktops.GnomeSession, 2, width=1920, height=1080)])
 
 
 if __name__ == "__main__":
-    wlsession.xsession.main(check, session_class=desktops.GnomeSession, seconds=150)
+    wlsession.xsession.main(check, session_class=desktops.GnomeSession, seconds=270)

@@ -49,4 +49,4 @@ def check(s, exe):
 
 
 if __name__ == "__main__":
-    wlsession.xsession.main(check, session_class=desktops.KdeSession, seconds=150)
+    wlsession.xsession.main(check, session_class=desktops.KdeSession, seconds=270)
