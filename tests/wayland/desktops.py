@@ -377,8 +377,9 @@ def at_scale(session_class, scale, **kw):
 
 
 def minimise(s, exe, native):
-    """F5 minimises (the desktop shows everywhere), Alt+Tab brings the
-    program back full-screen, drawing, and Escape still ends it."""
+    """F5 minimises (the desktop shows everywhere), Alt+Tab (an X
+    activation through Xwayland) brings the program back full-screen,
+    drawing, and Escape still ends it."""
     how = "natively" if native else "through Xwayland"
     app = start(s, exe, native, "minimise-" + ("native" if native else "x11"))
 
@@ -394,7 +395,11 @@ def minimise(s, exe, native):
     s.key("F5")
     s.wait_for(lambda shot: alive([] if desktop_all_over(s, shot) else ["the program still shows"]),
                "after F5 " + how)
-    s.key("alt+Tab")
+    if native:
+        s.key("alt+Tab")
+    else:  # as a task bar asks, without the switcher's timing
+        win = s.wait_window("Zenthor", app)
+        s.run(["xdotool", "windowactivate", win], check=False)
     s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "restored after F5 " + how)
     s.key("Escape")
     if s.wait_exit(app) != 0:
