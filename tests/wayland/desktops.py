@@ -116,12 +116,11 @@ class GnomeSession(BusDesktopSession):
     tools = ("gnome-shell", "Xwayland", "dbus-daemon", "dbus-update-activation-environment", "pipewire", "gdbus",
              "gsettings", "convert")
     files = ("/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gnome")
-    panel = 32  # the shell's top bar, over the desktop
 
     def __init__(self, permission=True, scale=1, **kw):
         super().__init__(**kw)
         self.permission, self.scale = permission, scale
-        self.panel = 32 * scale
+        self.panel = 32 * scale  # the shell's top bar, over the desktop
 
     def _start_desktop(self):
         # gnome-shell wants a system bus (for its seat, accounts, ...): a
@@ -210,7 +209,8 @@ class KdeSession(BusDesktopSession):
         entries = (("zenthor-test-input", wlinput, "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"),)
         for name, exe, grant in entries:
             with open(os.path.join(apps, name + ".desktop"), "w") as f:
-                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n%s\n" % (name, exe, grant))
+                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n%s\n"
+                        % (name, exe, grant))
         for d in (os.path.join(self.home, ".local"), os.path.join(self.home, ".local", "share"), apps):
             self._own(d)
         for name, _, _ in entries:

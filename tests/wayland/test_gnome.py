@@ -27,7 +27,7 @@ def asks_the_person(s, exe):
         time.sleep(7)  # a person reads it
         if app.poll() is not None or desktops.error_box(s):
             fail("the program gave up while the person was being asked:\n%s" % s.output_of(app)[-800:])
-        s.click(w // 2 + 122, h // 2 + 96)  # Allow
+        s.click(w // 2 + 122, h // 2 + 96)  # Allow, the right one of the two buttons under the question
         s.wait_for(lambda shot: [] if s.help_shown(shot) else ["no help dialog"], "after Allow", timeout=10)
         if desktops.error_box(s):
             fail("the grab failed although the person allowed it:\n%s" % s.output_of(app)[-800:])

@@ -45,7 +45,8 @@ def no_pictures(s, exe):
 
 
 def check(s, exe):
-    desktops.run_cases(s, exe, desktops.cases() + [("no ~/Pictures", no_pictures), desktops.at_scale(desktops.KdeSession, 2)])
+    desktops.run_cases(s, exe, desktops.cases() + [("no ~/Pictures", no_pictures),
+                                                   desktops.at_scale(desktops.KdeSession, 2)])
 
 
 if __name__ == "__main__":

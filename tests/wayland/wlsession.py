@@ -16,6 +16,9 @@ when the session ends.
 
     if __name__ == "__main__":
         wlsession.main(check)
+
+DesktopSession holds what this session shares with GNOME's and KDE's
+(desktops.py).
 """
 
 import json
