@@ -392,13 +392,13 @@ def minimise(s, exe, native):
     s.key("Return")
     pristine = pristine_probes(s)
     s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "the picture " + how)
+    win = None if native else s.wait_window("Zenthor", app)  # while it is visible
     s.key("F5")
     s.wait_for(lambda shot: alive([] if desktop_all_over(s, shot) else ["the program still shows"]),
                "after F5 " + how)
     if native:
         s.key("alt+Tab")
     else:  # as a task bar asks, without the switcher's timing
-        win = s.wait_window("Zenthor", app)
         s.run(["xdotool", "windowactivate", win], check=False)
     s.wait_for(lambda shot: alive(probe_all(shot, pristine)), "restored after F5 " + how)
     s.key("Escape")
