@@ -34,6 +34,15 @@ test=(
   sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
   xdg-desktop-portal xdg-desktop-portal-wlr
   libwayland-bin libxkbcommon-dev  # the tests' virtual keyboard and pointer (wayland-scanner)
+  # GNOME Shell's and KDE Plasma's sessions: the compositors, their portals
+  # (KDE's loads its QML dialog even when it asks nothing), KWin's fake
+  # input protocol, its service cache, and GLib's introspection for the
+  # tests' D-Bus helper
+  gnome-shell mutter xdg-desktop-portal-gnome
+  kwin-wayland xdg-desktop-portal-kde qtwayland5 plasma-workspace libkf5service-bin plasma-wayland-protocols
+  qml-module-qtquick-layouts qml-module-qtquick-controls2 qml-module-org-kde-kirigami2
+  qml-module-qtquick-window2 qml-module-qtquick2
+  python3-gi gir1.2-glib-2.0
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)

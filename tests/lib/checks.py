@@ -27,6 +27,14 @@ def fail(message):
     raise TestFailure(message)
 
 
+class Unavailable(Exception):
+    """What the test needs cannot run on this machine: it is skipped."""
+
+
+def unavailable(message):
+    raise Unavailable(message)
+
+
 def describe(rgb):
     names = {RED: "red", GREEN: "green", BLUE: "blue", WHITE: "white", BLACK: "black"}
     return names.get(tuple(rgb), "rgb%s" % (tuple(rgb),))

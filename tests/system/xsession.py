@@ -31,7 +31,9 @@ import time
 # The checks both suites share; importing this module first makes them
 # importable in a test as well.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from checks import QUADRANTS, TestFailure, fail  # noqa: E402
+from checks import QUADRANTS, TestFailure, Unavailable, fail  # noqa: E402
+
+SKIPPED = 77  # the exit code of a skipped test (ctest's SKIP_RETURN_CODE)
 
 
 class Image:
@@ -458,7 +460,7 @@ class _RandR:
         return self.x11.XDisplayWidth(self.dpy, 0) * self.x11.XDisplayHeight(self.dpy, 0)
 
 
-def main(check, session_class=XSession, **session):
+def main(check, session_class=XSession, seconds=50, **session):
     """Runs check(session, exe) in a fresh session; exits 0 on success, 1 with a message on failure."""
     if len(sys.argv) != 2:
         print("usage: %s path/to/zenthor" % sys.argv[0], file=sys.stderr)
@@ -467,16 +469,19 @@ def main(check, session_class=XSession, **session):
     name = os.path.basename(sys.argv[0])
 
     def too_slow(*_):
-        raise TestFailure("took longer than 50 s")
+        raise TestFailure("took longer than %d s" % seconds)
 
     signal.signal(signal.SIGALRM, too_slow)
-    signal.alarm(50)
+    signal.alarm(seconds)
     try:
         with session_class(**session) as x:
             check(x, exe)
     except TestFailure as e:
         print("FAIL %s: %s" % (name, e), file=sys.stderr)
         sys.exit(1)
+    except Unavailable as e:
+        print("SKIP %s: %s" % (name, e), file=sys.stderr)
+        sys.exit(SKIPPED)
     except Exception as e:  # a broken tool is a failure too, with its reason
         print("FAIL %s: %s: %s" % (name, type(e).__name__, e), file=sys.stderr)
         sys.exit(1)

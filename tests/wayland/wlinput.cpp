@@ -1,7 +1,8 @@
 // Keys and clicks for native Wayland windows, for the Wayland tests: a
 // virtual keyboard (with the US keymap, so that a key's code is the one a
-// real keyboard sends for it) and a virtual pointer on sway's seat, driven
-// by lines on stdin:
+// real keyboard sends for it) and a virtual pointer on sway's seat, or
+// KWin's fake input where those are missing (KWin lets only a program whose
+// desktop entry asks for it use that), driven by lines on stdin:
 //   key NAME[+NAME...]    xdotool's names: "Return", "4", "alt+Return"
 //   click X Y [BUTTON]    at output pixel (X, Y); BUTTON 1 (left) or 3 (right)
 // Each line is answered with "ok" once the compositor has it, or "error: ...".
@@ -23,14 +24,20 @@
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#ifdef WLINPUT_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#endif
 
 namespace {
 
 wl_seat* g_seat = nullptr;
 zwp_virtual_keyboard_manager_v1* g_keyboards = nullptr;
 zwlr_virtual_pointer_manager_v1* g_pointers = nullptr;
+#ifdef WLINPUT_FAKE_INPUT
+org_kde_kwin_fake_input* g_fake = nullptr;
+#endif
 
-void Global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+void Global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     if (!std::strcmp(interface, wl_seat_interface.name) && !g_seat)
         g_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name))
@@ -39,6 +46,11 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface, 
     else if (!std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name))
         g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+#ifdef WLINPUT_FAKE_INPUT
+    else if (!std::strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 4)
+        g_fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+#endif
 }
 void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemoved};
@@ -74,6 +86,13 @@ struct Keyboard {
     }
 
     void Send(uint32_t code, bool down) {
+#ifdef WLINPUT_FAKE_INPUT
+        if (!device) {
+            org_kde_kwin_fake_input_keyboard_key(g_fake, code,
+                                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+            return;
+        }
+#endif
         zwp_virtual_keyboard_v1_key(device, Now(), code,
                                     down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
         xkb_state_update_key(state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
@@ -90,6 +109,7 @@ bool MakeKeyboard(Keyboard* k) {
     k->keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     if (!k->keymap) return false;
     k->state = xkb_state_new(k->keymap);
+    if (!g_keyboards) return true;  // fake input: codes only
     char* text = xkb_keymap_get_as_string(k->keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("wlinput-keymap", MFD_CLOEXEC);
@@ -120,7 +140,12 @@ int main(int argc, char** argv) {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistry, nullptr);
     wl_display_roundtrip(display);
-    if (!g_seat || !g_keyboards || !g_pointers) {
+    bool fake = false;
+#ifdef WLINPUT_FAKE_INPUT
+    fake = g_fake && (!g_keyboards || !g_pointers);
+    if (fake) org_kde_kwin_fake_input_authenticate(g_fake, "wlinput", "the tests' keys and clicks");
+#endif
+    if (!fake && (!g_seat || !g_keyboards || !g_pointers)) {
         std::fprintf(stderr, "wlinput: the compositor offers no seat, virtual keyboard or virtual pointer\n");
         return 1;
     }
@@ -129,7 +154,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wlinput: cannot make the US keymap\n");
         return 1;
     }
-    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat);
+    zwlr_virtual_pointer_v1* pointer = fake
+                                           ? nullptr
+                                           : zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat);
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -155,6 +182,8 @@ int main(int argc, char** argv) {
             }
             if (error.empty()) {
                 for (uint32_t c : codes) keyboard.Send(c, true), wl_display_roundtrip(display), Pause(20);
+                // Held as a hand holds it: a window switcher looks once it is up.
+                if (codes.size() > 1) Pause(300);
                 for (size_t i = codes.size(); i-- > 0;)
                     keyboard.Send(codes[i], false), wl_display_roundtrip(display), Pause(20);
             }
@@ -163,6 +192,22 @@ int main(int argc, char** argv) {
             in >> x >> y;
             if (!(in >> button)) button = 1;
             const uint32_t code = button == 3 ? BTN_RIGHT : BTN_LEFT;
+#ifdef WLINPUT_FAKE_INPUT
+            if (fake) {
+                org_kde_kwin_fake_input_pointer_motion_absolute(g_fake, wl_fixed_from_int(static_cast<int>(x)),
+                                                                wl_fixed_from_int(static_cast<int>(y)));
+                wl_display_roundtrip(display);
+                Pause(30);
+                org_kde_kwin_fake_input_button(g_fake, code, WL_POINTER_BUTTON_STATE_PRESSED);
+                wl_display_roundtrip(display);
+                Pause(30);
+                org_kde_kwin_fake_input_button(g_fake, code, WL_POINTER_BUTTON_STATE_RELEASED);
+                if (wl_display_roundtrip(display) < 0) error = "the compositor is gone";
+                std::printf("%s\n", error.empty() ? "ok" : ("error: " + error).c_str());
+                std::fflush(stdout);
+                continue;
+            }
+#endif
             zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), x, y, width, height);
             zwlr_virtual_pointer_v1_frame(pointer);
             wl_display_roundtrip(display);

@@ -6,3 +6,8 @@
 
 #include "virtual-keyboard-unstable-v1-protocol.c"
 #include "wlr-virtual-pointer-unstable-v1-protocol.c"
+
+#ifdef WLINPUT_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#include "fake-input-protocol.c"
+#endif

@@ -18,6 +18,9 @@ when the session ends. As root, the test's process and all it starts get a
 
     if __name__ == "__main__":
         wlsession.main(check)
+
+DesktopSession holds what this session shares with GNOME's and KDE's
+(desktops.py).
 """
 
 import ctypes
@@ -85,7 +88,14 @@ def private_tmp():
     private_tmp.done = True
 
 
-class WaylandSession:
+class DesktopSession:
+    """What every desktop's session of the tests shares: the user it runs
+    as, its temporary folder and processes, the bus, the program's start
+    and the help dialog. A desktop adds its compositor (_start_desktop),
+    its screenshots and its input."""
+
+    panel = 0  # the height of a bar the desktop shows over its picture
+
     def __init__(self, width=1280, height=1024, portal=True, xwayland=True):
         private_tmp()
         self.width, self.height = width, height
@@ -112,10 +122,7 @@ class WaylandSession:
                 os.mkdir(d)
                 os.chmod(d, mode)
                 self._own(d)
-            self._start_compositor()
-            self._start_bus()
-            if self.portal:
-                self._start_portal()
+            self._start_desktop()
         except BaseException:
             self.close()
             raise
@@ -131,12 +138,15 @@ class WaylandSession:
         self.procs = []
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    tools = ("Xwayland", "dbus-daemon", "pipewire", "gdbus")
+    files = ()
+
     def _check_tools(self):
-        for tool in ("sway", "swaymsg", "swaybg", "Xwayland", "grim", "dbus-daemon", "pipewire", "gdbus"):
+        for tool in self.tools:
             if not shutil.which(tool):
                 fail("the Wayland tests need %s on PATH, from the Debian package %s (tools/install-deps.sh test)"
                      % (tool, xsession.package_of(tool)))
-        for path in (PORTAL, PORTAL_WLR):
+        for path in self.files:
             if not os.path.exists(path):
                 fail("the Wayland tests need %s, from the Debian package %s (tools/install-deps.sh test)"
                      % (path, os.path.basename(path)))
@@ -171,73 +181,10 @@ class WaylandSession:
             time.sleep(0.02)
         fail("%s was not ready within %d s" % (what, timeout))
 
-    def _start_compositor(self):
-        desktop = self._write("desktop.png", quadrant_png(self.width, self.height))
-        display_file = os.path.join(self.runtime, "x-display")
-        config = [
-            "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
-            "default_border none",
-            "focus_follows_mouse no",
-            # The tests' own windows float where they are put.
-            'for_window [title="^zenthor-(test|present)"] floating enable',
-            "xwayland %s" % ("force" if self.xwayland else "disable"),
-            # Xwayland's display number, which only sway's children learn.
-            "exec sh -c 'echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'" % ((display_file,) * 3),
-        ]
-        self._write("sway.conf", ("\n".join(config) + "\n").encode())
-        base = {
-            "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
-            "LANG": "C.UTF-8", "XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland",
-        }
-        compositor_env = dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                              WLR_HEADLESS_OUTPUTS="1")
-        self.compositor = self.start(["sway", "-c", os.path.join(self.tmp, "sway.conf")], log="sway.log",
-                                     env=compositor_env)
-        sockets = lambda: [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
-        self._wait("sway", lambda: sockets(), proc=self.compositor)
-        self.wayland = sockets()[0]
-        if self.xwayland:
-            self._wait("Xwayland", lambda: os.path.exists(display_file), proc=self.compositor)
-            with open(display_file) as f:
-                self.display = f.read().strip()
-        self.env = dict(base, WAYLAND_DISPLAY=self.wayland)
-        ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
-        if ipc:
-            self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
-        if self.display:
-            self.env["DISPLAY"] = self.display
-        # The desktop is there once the compositor's own screenshot shows it.
-        deadline = time.time() + 10
-        while True:
-            shot = self.screenshot()
-            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in self.quadrant_centres()):
-                return
-            if time.time() > deadline:
-                fail("the desktop picture did not appear (swaybg)")
-            time.sleep(0.05)
-
-    def _start_bus(self):
-        bus = os.path.join(self.runtime, "bus")
-        config = self._write("bus.conf", (BUS_CONFIG % bus).encode())
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
-        p = self.start(["dbus-daemon", "--nofork", "--config-file=" + config], log="dbus.log")
-        self._wait("the session bus", lambda: os.path.exists(bus), proc=p)
-
     def has_name(self, name):
         r = self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
                       "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name], check=False)
         return "true" in r
-
-    def _start_portal(self):
-        # PipeWire first: the wlroots backend gives up its screen casts (and
-        # with them its start) when PipeWire is not there yet.
-        p = self.start(["pipewire"], log="pipewire.log")
-        self._wait("PipeWire", lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), proc=p)
-        p = self.start([PORTAL_WLR], log="portal-wlr.log")
-        self._wait("the portal's wlroots backend", lambda: self.has_name("org.freedesktop.impl.portal.desktop.wlr"),
-                   proc=p)
-        p = self.start([PORTAL], log="portal.log")
-        self._wait("the desktop portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=p)
 
     def quadrant_centres(self):
         w, h = self.width, self.height
@@ -287,22 +234,7 @@ class WaylandSession:
     # XTEST events reach the X client that has the focus.
     wait_window = xsession.XSession.wait_window
     geometry = xsession.XSession.geometry
-
-    def focus(self, win):
-        """As on X, then until sway has given that window the keyboard: its
-        own focus follows an X activation a moment later."""
-        xsession.XSession.focus(self, win)
-        name = self.run(["xdotool", "getwindowname", str(win)], check=False).strip()
-        deadline = time.time() + 3
-        while name and time.time() < deadline and self.focused_name() != name:
-            time.sleep(0.05)
-        # Then Xwayland's own focus, which XTEST's keys go to.
-        while time.time() < deadline and self.run(["xdotool", "getwindowfocus"], check=False).strip() != str(win):
-            time.sleep(0.05)
-
-    def focused_name(self):
-        node = self.find_node(lambda n: n.get("focused"))
-        return node.get("name") if node else None
+    focus = xsession.XSession.focus
     key = xsession.XSession.key
     quit = xsession.XSession.quit
     wait_exit = xsession.XSession.wait_exit
@@ -340,6 +272,132 @@ class WaylandSession:
             self.focus(win)
         fail("Enter did not close the help dialog")
 
+    def home_files(self):
+        """The files in the home outside its hidden folders: a person's own."""
+        found = []
+        for root, dirs, files in os.walk(self.home):
+            dirs[:] = [d for d in dirs if not d.startswith(".")]
+            found += [os.path.relpath(os.path.join(root, f), self.home) for f in files if not f.startswith(".")]
+        return sorted(found)
+
+    # ---- what every desktop's start shares
+
+    def base_env(self, desktop):
+        return {"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+                "XDG_CURRENT_DESKTOP": desktop, "XDG_SESSION_TYPE": "wayland"}
+
+    def sockets(self):
+        return [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+
+    def xwayland_of(self, compositor):
+        """The display of the Xwayland that the compositor started, from its
+        command line (GNOME and KDE pick their own numbers)."""
+        def display():
+            for pid in os.listdir("/proc"):
+                try:
+                    with open("/proc/%s/stat" % pid) as f:
+                        if int(f.read().rsplit(")", 1)[1].split()[1]) != compositor.pid:
+                            continue
+                    with open("/proc/%s/cmdline" % pid, "rb") as f:
+                        args = f.read().decode(errors="replace").split("\0")
+                except (OSError, ValueError, IndexError):
+                    continue
+                if os.path.basename(args[0]) == "Xwayland":
+                    return next((a for a in args[1:] if a.startswith(":")), None)
+            return None
+        self._wait("Xwayland", display, proc=compositor)
+        return display()
+
+    def wait_desktop(self, what, timeout=10):
+        """Until the compositor's own screenshot shows the desktop's picture."""
+        deadline = time.time() + timeout
+        while True:
+            shot = self.screenshot()
+            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in self.quadrant_centres()):
+                return
+            if time.time() > deadline:
+                fail("the desktop picture did not appear (%s)" % what)
+            time.sleep(0.05)
+
+
+class WaylandSession(DesktopSession):
+    """sway's session (see the top of this file)."""
+
+    tools = ("sway", "swaymsg", "swaybg", "Xwayland", "grim", "dbus-daemon", "pipewire", "gdbus")
+    files = (PORTAL, PORTAL_WLR)
+
+    def _start_desktop(self):
+        self._start_compositor()
+        self._start_bus()
+        if self.portal:
+            self._start_portal()
+
+    def _start_compositor(self):
+        desktop = self._write("desktop.png", quadrant_png(self.width, self.height))
+        display_file = os.path.join(self.runtime, "x-display")
+        config = [
+            "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
+            "default_border none",
+            "focus_follows_mouse no",
+            # The tests' own windows float where they are put.
+            'for_window [title="^zenthor-(test|present)"] floating enable',
+            "xwayland %s" % ("force" if self.xwayland else "disable"),
+            # Xwayland's display number, which only sway's children learn.
+            "exec sh -c 'echo \"$DISPLAY\" > %s.tmp && mv %s.tmp %s'" % ((display_file,) * 3),
+        ]
+        self._write("sway.conf", ("\n".join(config) + "\n").encode())
+        base = self.base_env("sway")
+        compositor_env = dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                              WLR_HEADLESS_OUTPUTS="1")
+        self.compositor = self.start(["sway", "-c", os.path.join(self.tmp, "sway.conf")], log="sway.log",
+                                     env=compositor_env)
+        self._wait("sway", self.sockets, proc=self.compositor)
+        self.wayland = self.sockets()[0]
+        if self.xwayland:
+            self._wait("Xwayland", lambda: os.path.exists(display_file), proc=self.compositor)
+            with open(display_file) as f:
+                self.display = f.read().strip()
+        self.env = dict(base, WAYLAND_DISPLAY=self.wayland)
+        ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        if ipc:
+            self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
+        if self.display:
+            self.env["DISPLAY"] = self.display
+        self.wait_desktop("swaybg")
+
+    def _start_bus(self):
+        bus = os.path.join(self.runtime, "bus")
+        config = self._write("bus.conf", (BUS_CONFIG % bus).encode())
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        p = self.start(["dbus-daemon", "--nofork", "--config-file=" + config], log="dbus.log")
+        self._wait("the session bus", lambda: os.path.exists(bus), proc=p)
+
+    def _start_portal(self):
+        # PipeWire first: the wlroots backend gives up its screen casts (and
+        # with them its start) when PipeWire is not there yet.
+        p = self.start(["pipewire"], log="pipewire.log")
+        self._wait("PipeWire", lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), proc=p)
+        p = self.start([PORTAL_WLR], log="portal-wlr.log")
+        self._wait("the portal's wlroots backend", lambda: self.has_name("org.freedesktop.impl.portal.desktop.wlr"),
+                   proc=p)
+        p = self.start([PORTAL], log="portal.log")
+        self._wait("the desktop portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=p)
+
+    def focus(self, win):
+        """As on X, then until sway has given that window the keyboard: its
+        own focus follows an X activation a moment later."""
+        xsession.XSession.focus(self, win)
+        name = self.run(["xdotool", "getwindowname", str(win)], check=False).strip()
+        deadline = time.time() + 3
+        while name and time.time() < deadline and self.focused_name() != name:
+            time.sleep(0.05)
+        # Then Xwayland's own focus, which XTEST's keys go to.
+        while time.time() < deadline and self.run(["xdotool", "getwindowfocus"], check=False).strip() != str(win):
+            time.sleep(0.05)
+
+    def focused_name(self):
+        node = self.find_node(lambda n: n.get("focused"))
+        return node.get("name") if node else None
     # ---- the screen
 
     def screenshot(self, output=None):
