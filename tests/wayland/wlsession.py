@@ -84,6 +84,11 @@ def private_tmp():
     if (libc.unshare(clone_newns) != 0 or libc.mount(b"none", b"/", None, ms_rec | ms_private, None) != 0
             or libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777") != 0):
         fail("no private /tmp for the session: %s" % os.strerror(ctypes.get_errno()))
+    # X servers want the sockets' folder as a root-owned sticky one, as a
+    # booted system has it.
+    for d in (".X11-unix", ".ICE-unix"):
+        os.mkdir(os.path.join("/tmp", d))
+        os.chmod(os.path.join("/tmp", d), 0o1777)
     tempfile.tempdir = None
     private_tmp.done = True
 
