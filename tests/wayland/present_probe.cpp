@@ -64,7 +64,7 @@ int main() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     const px::Placement at = px::Fit(64, 48, w, h);
-    presenter->Present(info.info.wl.surface, w, h, at, b, nullptr, 0, nullptr, 0);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, nullptr, 0, nullptr, 0);
     Settle(*presenter);
     std::printf("shown %dx%d\n", w, h);
     std::fflush(stdout);
@@ -75,7 +75,7 @@ int main() {
     const px::Rect block{8, 8, 16, 16};
     for (uint32_t colour : {0x000000u, 0xFF00FFu, 0xFFFF00u}) {
         Fill(b, block, colour);
-        presenter->Present(info.info.wl.surface, w, h, at, b, &block, 1, nullptr, 0);
+        presenter->Present(info.info.wl.surface, w, h, w, h, at, b, &block, 1, nullptr, 0);
     }
     Settle(*presenter);
     std::printf("changed\n");

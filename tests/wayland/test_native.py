@@ -2,7 +2,7 @@
 where there is no X display at all): the program starts full-screen with the
 help dialog over the desktop's picture, at the largest whole scale with black
 bars, and the desktop entry's name as its app id; Enter closes the dialog, key 6 and a click on the Worm button show
-their effects, a click on the picture stops them, Escape ends the program.
+their effects, F5 (which sway does not carry out) leaves it drawing, a click on the picture stops them, Escape ends the program.
 Keys and clicks come through the compositor's seat (wlinput)."""
 
 import time
@@ -53,6 +53,10 @@ def run(s, exe):
     s.wait_for(lambda shot: probe_all(shot, blue), "after key 6")
     s.wl_key("6")
     s.wait_for(lambda shot: probe_all(shot, pristine), "key 6 again")
+    s.wl_key("6", "F5", "6")
+    s.wait_for(lambda shot: probe_all(shot, pristine + bars), "BlueDeath off after F5")
+    if app.poll() is not None:
+        fail("the program ended after F5 (exit code %d):\n%s" % (app.returncode, s.output_of(app)))
 
     quadrant = set(c for row in QUADRANTS for c in row)
     bx, by = BUTTONS["Worm"]

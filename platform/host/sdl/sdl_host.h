@@ -31,19 +31,23 @@ struct HostWindow {
     bool decorated = true;
     bool visible = false;
     bool minimized = false;
+    uint32_t minimizeCheckAt = 0;  // when to look whether the window manager carried out our minimise
+    bool minimizeCheck = false;
     bool fullscreen = false;
     bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
     bool enabled = true;
-    int imageWidth = 0, imageHeight = 0;    // what full-screen shows
-    uint32_t settleUntil = 0;               // until then, moves and sizes are the window manager's
-    bool repaint = true;                    // what the window shows is lost: draw everything
-    bool exposeSent = false;                // the layer was asked for everything
-    bool checkFullscreenState = false;      // resized: the window manager's full-screen state may differ
-    int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
-    unsigned long xid = 0;                  // the X window we draw into
-    wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
-    bool showPending = false;               // natively: shown by the layer, mapped at the next pump
-    int drawnWidth = 0, drawnHeight = 0;    // the window's size when last drawn
+    int imageWidth = 0, imageHeight = 0;        // what full-screen shows
+    uint32_t settleUntil = 0;                   // until then, moves and sizes are the window manager's
+    bool repaint = true;                        // what the window shows is lost: draw everything
+    bool exposeSent = false;                    // the layer was asked for everything
+    bool checkFullscreenState = false;          // resized: the window manager's full-screen state may differ
+    int pixelsWidth = 0, pixelsHeight = 0;      // of the layer's last pixels
+    unsigned long xid = 0;                      // the X window we draw into
+    wl_surface* surface = nullptr;              // or the Wayland surface, in a native Wayland window
+    bool showPending = false;                   // natively: shown by the layer, mapped at the next pump
+    int drawnWidth = 0, drawnHeight = 0;        // the window's size when last drawn
+    int physicalWidth = 0, physicalHeight = 0;  // natively in full-screen: the output's pixels it covers
+    int askedWidth = 0, askedHeight = 0;        // natively: the size last asked of the compositor
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection
@@ -145,9 +149,12 @@ private:
     void Cover(HostWindow& w);
     void TakeKeyboard(HostWindow& w);
     void Place(HostWindow& w);
+    void CheckMinimized(HostWindow& w, WindowId id);
 
     // Drawing into a window (sdl_present.cpp).
     void DrawnSize(HostWindow& w, int* width, int* height);
+    void PhysicalSize(HostWindow& w, int sw, int sh, int* pw, int* ph);
+    void NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, px::Placement* at);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
               int moveCount);
 

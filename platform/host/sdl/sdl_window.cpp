@@ -12,6 +12,13 @@
 #include "x11_wm.h"
 
 namespace host::sdl {
+namespace {
+
+// How long a window manager has to iconify a window we asked it to (openbox
+// takes a few milliseconds).
+constexpr uint32_t kMinimizeWaitMs = 500;
+
+}  // namespace
 
 WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
@@ -25,6 +32,8 @@ WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     w.sdl = sdl;
     w.client = desc.client;
     w.decorated = desc.decorated;
+    w.askedWidth = std::max(1, desc.client.Width());
+    w.askedHeight = std::max(1, desc.client.Height());
     if (wlPresenter_) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -113,11 +122,16 @@ void SdlBackend::Show(WindowId id, bool visible) {
 void SdlBackend::Minimize(WindowId id) {
     HostWindow* w = Find(id);
     if (!w || w->minimized) return;
-    // Only a window manager iconifies a window. Without one the request
-    // would go unanswered and the window stay on the screen, while the
-    // layer dropped every frame for a restore that never comes: it is told
-    // at once that the window was not minimised.
-    if (!HasWindowManager(desktop_->Connection())) {
+    // Only a window manager iconifies a window, and some ignore the request
+    // (sway). A minimise nobody carries out would leave the window on the
+    // screen while the layer dropped every frame for a restore that never
+    // comes: the layer is told that the window was not minimised. Without a
+    // manager that is known at once; a Wayland compositor never says what
+    // it did (a hidden surface gets no frame callbacks, so drawing on costs
+    // nothing); a manager is given a moment to do it.
+    const bool native = w->surface != nullptr;
+    if (native) SDL_MinimizeWindow(w->sdl);
+    if (native || !HasWindowManager(desktop_->Connection())) {
         Event out;
         out.type = Event::Type::Restored;
         out.window = id;
@@ -126,6 +140,21 @@ void SdlBackend::Minimize(WindowId id) {
     }
     w->minimized = true;
     SDL_MinimizeWindow(w->sdl);
+    w->minimizeCheck = true;
+    w->minimizeCheckAt = NowMs() + kMinimizeWaitMs;
+}
+
+// The window manager's answer to our minimise: an iconic window, or else
+// the layer hears that it was restored and goes on drawing.
+void SdlBackend::CheckMinimized(HostWindow& w, WindowId id) {
+    w.minimizeCheck = false;
+    if (!w.minimized || IsIconic(desktop_->Connection(), w.xid)) return;
+    w.minimized = false;
+    w.repaint = true;
+    Event out;
+    out.type = Event::Type::Restored;
+    out.window = id;
+    Push(out);
 }
 
 void SdlBackend::Restore(WindowId id) {
@@ -218,10 +247,18 @@ void SdlBackend::TakeKeyboard(HostWindow& w) {
 
 // Puts the client area where the layer wants it (SDL positions a window
 // by its client area, taking the frame into account once it knows it).
+// A native window is sized only when the layer wants another size: the
+// compositor's own size (a tile) is kept.
 void SdlBackend::Place(HostWindow& w) {
     int cw = std::max(1, w.client.Width()), ch = std::max(1, w.client.Height());
     int curW = 0, curH = 0;
     SDL_GetWindowSize(w.sdl, &curW, &curH);
+    if (w.surface) {
+        curW = w.askedWidth;
+        curH = w.askedHeight;
+        w.askedWidth = cw;
+        w.askedHeight = ch;
+    }
     if (curW != cw || curH != ch) {
         SDL_SetWindowSize(w.sdl, cw, ch);
         w.repaint = true;

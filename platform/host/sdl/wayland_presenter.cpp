@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "viewporter-client-protocol.h"
+
 namespace host::sdl {
 namespace {
 
@@ -69,16 +71,20 @@ struct Surface {
     wl_surface* surface = nullptr;
     wl_surface* wrapper = nullptr;  // the surface on our queue, for its frame callbacks
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
-    wl_callback* frame = nullptr;  // the last frame's callback, until it is done
-    bool waiting = false;          // a frame is due once the compositor is ready
-    RectList damage;               // changed since the last commit
-    px::Buffer src;                // the layer's pixels of the last Present
+    wl_callback* frame = nullptr;                 // the last frame's callback, until it is done
+    wp_viewport* viewport = nullptr;              // made once the buffer is first shown at another size
+    int viewWidth = 0, viewHeight = 0;            // what the buffer is shown at
+    int shownViewWidth = 0, shownViewHeight = 0;  // as the compositor was last told
+    bool waiting = false;                         // a frame is due once the compositor is ready
+    RectList damage;                              // changed since the last commit
+    px::Buffer src;                               // the layer's pixels of the last Present
     px::Placement at;
     int width = 0, height = 0;
 
     ~Surface() {
         buffers.clear();
         if (frame) wl_callback_destroy(frame);
+        if (viewport) wp_viewport_destroy(viewport);
         if (wrapper) wl_proxy_wrapper_destroy(wrapper);
     }
 };
@@ -88,6 +94,7 @@ struct WaylandPresenter::Impl {
     wl_event_queue* queue = nullptr;
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
+    wp_viewporter* viewporter = nullptr;
     bool xrgb = false;
     bool lost = false;
     std::map<wl_surface*, std::unique_ptr<Surface>> surfaces;
@@ -95,6 +102,7 @@ struct WaylandPresenter::Impl {
     ~Impl() {
         surfaces.clear();
         if (shm) wl_shm_destroy(shm);
+        if (viewporter) wp_viewporter_destroy(viewporter);
         if (registry) wl_registry_destroy(registry);
         if (queue) wl_event_queue_destroy(queue);
     }
@@ -109,6 +117,8 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     auto* w = static_cast<WaylandPresenter::Impl*>(data);
     if (std::strcmp(interface, wl_shm_interface.name) == 0 && !w->shm)
         w->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !w->viewporter)
+        w->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
 }
 void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
@@ -142,6 +152,8 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Open(wl_display* display) {
 
 WaylandPresenter::~WaylandPresenter() = default;
 
+bool WaylandPresenter::Scales() const { return w_->viewporter != nullptr; }
+
 void WaylandPresenter::Add(wl_surface* surface) {
     if (!surface || w_->surfaces.count(surface)) return;
     auto s = std::make_unique<Surface>();
@@ -156,6 +168,10 @@ void WaylandPresenter::Remove(wl_surface* surface) {
     auto it = w_->surfaces.find(surface);
     if (it == w_->surfaces.end()) return;
     // Nothing of ours stays attached to a surface SDL goes on using.
+    if (it->second->viewport) {
+        wp_viewport_destroy(it->second->viewport);
+        it->second->viewport = nullptr;
+    }
     wl_surface_attach(surface, nullptr, 0, 0);
     wl_surface_commit(surface);
     w_->surfaces.erase(it);
@@ -236,13 +252,21 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
     buffer->behind.Clear();
 
     wl_surface_attach(s.surface, buffer->buffer, 0, 0);
+    const bool scaled = s.viewWidth != buffer->width || s.viewHeight != buffer->height;
+    if (s.viewWidth != s.shownViewWidth || s.viewHeight != s.shownViewHeight) {
+        if (!s.viewport && scaled && viewporter) s.viewport = wp_viewporter_get_viewport(viewporter, s.surface);
+        if (s.viewport) wp_viewport_set_destination(s.viewport, scaled ? s.viewWidth : -1, scaled ? s.viewHeight : -1);
+        s.shownViewWidth = s.viewWidth;
+        s.shownViewHeight = s.viewHeight;
+    }
     const px::Rect area{0, 0, buffer->width, buffer->height};
     // damage_buffer came with wl_surface 4; before it, surface coordinates
-    // are the buffer's (no scale of our own is set).
+    // are the buffer's unless it is scaled: then the whole surface.
     const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s.surface)) >= 4;
     auto damage = [&](const px::Rect& r) {
         if (px::Empty(r)) return;
         if (inBuffer) wl_surface_damage_buffer(s.surface, r.left, r.top, r.Width(), r.Height());
+        else if (scaled) wl_surface_damage(s.surface, 0, 0, s.viewWidth, s.viewHeight);
         else wl_surface_damage(s.surface, r.left, r.top, r.Width(), r.Height());
     };
     if (s.damage.all) damage(area);
@@ -266,19 +290,22 @@ void FrameDone(void* data, wl_callback* callback, uint32_t) {
 
 }  // namespace
 
-void WaylandPresenter::Present(wl_surface* surface, int width, int height, const px::Placement& at,
-                               const px::Buffer& src, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                               int moveCount) {
+void WaylandPresenter::Present(wl_surface* surface, int width, int height, int viewWidth, int viewHeight,
+                               const px::Placement& at, const px::Buffer& src, const px::Rect* dirty, int dirtyCount,
+                               const px::Move* moves, int moveCount) {
     auto it = w_->surfaces.find(surface);
     if (it == w_->surfaces.end() || width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0) return;
     Surface& s = *it->second;
     const bool all = !dirty || width != s.width || height != s.height || at.scale != s.at.scale ||
                      at.offsetX != s.at.offsetX || at.offsetY != s.at.offsetY || src.width != s.src.width ||
-                     src.height != s.src.height;
+                     src.height != s.src.height || viewWidth != s.viewWidth || viewHeight != s.viewHeight;
     s.src = src;
     s.at = at;
     s.width = width;
     s.height = height;
+    // Without the viewporter a buffer is shown at its own size.
+    s.viewWidth = w_->viewporter ? viewWidth : width;
+    s.viewHeight = w_->viewporter ? viewHeight : height;
     auto mark = [&](const px::Rect& r) {
         s.damage.Add(r);
         for (auto& b : s.buffers) b->behind.Add(r);

@@ -6,7 +6,10 @@
 // shown. The compositor hears of the changed rects alone (damage_buffer),
 // and a new frame waits for the last one's frame callback, so a surface
 // that is not shown costs nothing. The objects live on an event queue of
-// their own on SDL's connection: SDL's dispatch never sees them.
+// their own on SDL's connection: SDL's dispatch never sees them. Where the
+// compositor offers wp_viewporter, a buffer may be shown at another size
+// than its own: it scales (full-screen: the 640 x 480 screen or a whole
+// multiple of it, on an output of any scale).
 #pragma once
 
 #ifndef ZENTHOR_USES_HOST_SDL
@@ -33,13 +36,17 @@ public:
     void Add(wl_surface* surface);
     void Remove(wl_surface* surface);
 
-    // One frame into a surface of width x height: the dirty rects of src
-    // (the moves' destinations among them), placed by at. Null dirty:
-    // everything, with black around the image. src must stay valid until
-    // the next Present into the surface: a frame the compositor is not
-    // ready for is drawn from it when it is.
-    void Present(wl_surface* surface, int width, int height, const px::Placement& at, const px::Buffer& src,
-                 const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount);
+    // Whether a buffer can be shown scaled (the compositor offers wp_viewporter).
+    bool Scales() const;
+
+    // One frame into a surface: a buffer of width x height shown at
+    // viewWidth x viewHeight (the surface's size; the buffer's own without
+    // Scales), holding the dirty rects of src (the moves' destinations among
+    // them), placed by at. Null dirty: everything, with black around the
+    // image. src must stay valid until the next Present into the surface: a
+    // frame the compositor is not ready for is drawn from it when it is.
+    void Present(wl_surface* surface, int width, int height, int viewWidth, int viewHeight, const px::Placement& at,
+                 const px::Buffer& src, const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount);
 
     // Takes the compositor's answers (released buffers, frame callbacks)
     // without waiting and draws what waited for them. False once the
