@@ -19,6 +19,8 @@ run=(
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
   libxrandr-dev libglib2.0-dev libwayland-dev  # the primary monitor; the desktop portal (GDBus); wl_shm
+  libwayland-bin wayland-protocols  # the compositor's scaling (wp_viewporter, through wayland-scanner)
+  libdecor-0-plugin-1-cairo  # window frames where the compositor draws none
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )
@@ -34,6 +36,7 @@ test=(
   sway swaybg xwayland grim dbus-daemon libglib2.0-bin pipewire-bin
   xdg-desktop-portal xdg-desktop-portal-wlr
   libwayland-bin libxkbcommon-dev  # the tests' virtual keyboard and pointer (wayland-scanner)
+  weston  # a compositor that draws no window frames, nested in sway
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "../host.h"
 #include "wayland_presenter.h"
@@ -36,15 +37,16 @@ struct HostWindow {
     bool fullscreen = false;
     bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
     bool enabled = true;
-    int imageWidth = 0, imageHeight = 0;        // what full-screen shows
-    uint32_t settleUntil = 0;                   // until then, moves and sizes are the window manager's
-    bool repaint = true;                        // what the window shows is lost: draw everything
-    bool exposeSent = false;                    // the layer was asked for everything
-    bool checkFullscreenState = false;          // resized: the window manager's full-screen state may differ
-    int pixelsWidth = 0, pixelsHeight = 0;      // of the layer's last pixels
-    unsigned long xid = 0;                      // the X window we draw into
-    wl_surface* surface = nullptr;              // or the Wayland surface, in a native Wayland window
-    bool showPending = false;                   // natively: shown by the layer, mapped at the next pump
+    int imageWidth = 0, imageHeight = 0;    // what full-screen shows
+    uint32_t settleUntil = 0;               // until then, moves and sizes are the window manager's
+    bool repaint = true;                    // what the window shows is lost: draw everything
+    bool exposeSent = false;                // the layer was asked for everything
+    bool checkFullscreenState = false;      // resized: the window manager's full-screen state may differ
+    int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
+    unsigned long xid = 0;                  // the X window we draw into
+    wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
+    bool showPending = false;               // natively: shown by the layer, mapped at the next pump
+    bool everShown = false;
     int drawnWidth = 0, drawnHeight = 0;        // the window's size when last drawn
     int physicalWidth = 0, physicalHeight = 0;  // natively in full-screen: the output's pixels it covers
     int askedWidth = 0, askedHeight = 0;        // natively: the size last asked of the compositor
@@ -73,6 +75,7 @@ class SdlBackend final : public Backend {
     px::Buffer portalView_;                          // the primary monitor's part of it
     px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
     SDL_Window* probe_ = nullptr;                    // natively, SDL's first window, until a real one stands
+    std::vector<SDL_Window*> parked_;                // natively, destroyed windows SDL must keep (DestroyWindow)
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;

@@ -59,7 +59,16 @@ void SdlBackend::DestroyWindow(WindowId id) {
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (presenter_) presenter_->Remove(w->xid);
     if (wlPresenter_) wlPresenter_->Remove(w->surface);
-    SDL_DestroyWindow(w->sdl);
+    if (w->surface && w->everShown) {
+        // SDL 2.26 leaves the libdecor frame of a destroyed Wayland window
+        // behind (where the compositor draws no frames: weston, GNOME), and
+        // the frame's next configure calls into the freed window. Hidden,
+        // the window lives on until SDL ends.
+        SDL_HideWindow(w->sdl);
+        parked_.push_back(w->sdl);
+    } else {
+        SDL_DestroyWindow(w->sdl);
+    }
     windows_.erase(id);
 }
 
@@ -89,6 +98,7 @@ void SdlBackend::Show(WindowId id, bool visible) {
     HostWindow* w = Find(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible) w->everShown = true;
     if (visible && w->surface) {
         // Mapped at the next pump, once the layer is done with the window
         // for now: sway 1.7 answers a full-screen request that overtakes
