@@ -69,8 +69,9 @@ def quadrant_png(width, height):
 
 
 class WaylandSession:
-    def __init__(self, width=1280, height=1024, portal=True, xwayland=True):
-        self.width, self.height = width, height
+    def __init__(self, width=1280, height=1024, portal=True, xwayland=True, scale=1):
+        self.width, self.height = width, height  # the output's physical pixels, as grim sees them
+        self.scale = scale
         self.portal, self.xwayland = portal, xwayland
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zenthor-wayland-")
@@ -157,7 +158,8 @@ class WaylandSession:
         desktop = self._write("desktop.png", quadrant_png(self.width, self.height))
         display_file = os.path.join(self.runtime, "x-display")
         config = [
-            "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
+            "output HEADLESS-1 resolution %dx%d position 0 0 scale %s bg %s stretch"
+            % (self.width, self.height, self.scale, desktop),
             "default_border none",
             "focus_follows_mouse no",
             # The tests' own windows float where they are put.

@@ -184,12 +184,12 @@ bool SdlBackend::ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool cl
     }
     int sw = 0, sh = 0;
     DrawnSize(w, &sw, &sh);
-    if (w.surface && w.physicalWidth > 0 && sw > 0 && sh > 0) {
-        // SDL's points are the surface's; the picture lies in the output's pixels.
-        x = static_cast<int>(static_cast<int64_t>(x) * w.physicalWidth / sw);
-        y = static_cast<int>(static_cast<int64_t>(y) * w.physicalHeight / sh);
-        sw = w.physicalWidth;
-        sh = w.physicalHeight;
+    if (w.surface && w.bufferWidth > 0 && w.viewWidth > 0 && w.viewHeight > 0) {
+        // SDL's points are the surface's; the picture lies in the buffer's.
+        x = static_cast<int>(static_cast<int64_t>(x) * w.bufferWidth / w.viewWidth);
+        y = static_cast<int>(static_cast<int64_t>(y) * w.bufferHeight / w.viewHeight);
+        sw = w.bufferWidth;
+        sh = w.bufferHeight;
     }
     const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
     const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;

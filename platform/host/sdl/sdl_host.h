@@ -47,9 +47,10 @@ struct HostWindow {
     wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
     bool showPending = false;               // natively: shown by the layer, mapped at the next pump
     bool everShown = false;
-    int drawnWidth = 0, drawnHeight = 0;        // the window's size when last drawn
-    int physicalWidth = 0, physicalHeight = 0;  // natively in full-screen: the output's pixels it covers
-    int askedWidth = 0, askedHeight = 0;        // natively: the size last asked of the compositor
+    int drawnWidth = 0, drawnHeight = 0;    // the window's size when last drawn
+    int bufferWidth = 0, bufferHeight = 0;  // natively in full-screen: the buffer drawn
+    int viewWidth = 0, viewHeight = 0;      // and the part of the surface that shows it
+    int askedWidth = 0, askedHeight = 0;    // natively: the size last asked of the compositor
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection
@@ -156,8 +157,8 @@ private:
 
     // Drawing into a window (sdl_present.cpp).
     void DrawnSize(HostWindow& w, int* width, int* height);
-    void PhysicalSize(HostWindow& w, int sw, int sh, int* pw, int* ph);
-    void NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, px::Placement* at);
+    void NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
+                          px::Placement* at);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
               int moveCount);
 

@@ -41,10 +41,10 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
     const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
     const int iw = w.imageWidth > 0 ? w.imageWidth : src.width, ih = w.imageHeight > 0 ? w.imageHeight : src.height;
     if (w.surface) {
-        int bw = sw, bh = sh;
+        int bw = sw, bh = sh, vw = sw, vh = sh;
         px::Placement at;
-        if (w.fullscreen) NativeFullscreen(w, sw, sh, iw, ih, &bw, &bh, &at);
-        wlPresenter_->Present(w.surface, bw, bh, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+        if (w.fullscreen) NativeFullscreen(w, sw, sh, iw, ih, &bw, &bh, &vw, &vh, &at);
+        wlPresenter_->Present(w.surface, bw, bh, vw, vh, at, src, all ? nullptr : rects, count, moves, moveCount);
     } else {
         const px::Placement at = w.fullscreen ? px::Fit(iw, ih, sw, sh) : px::Placement();
         presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
@@ -59,42 +59,47 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
 
 namespace host::sdl {
 
-// The output's physical pixels under a native window of sw x sh (its
-// surface's size): the output's mode over its logical size, which SDL
-// lists apart only where the output is scaled and the compositor offers
-// wp_viewporter.
-void SdlBackend::PhysicalSize(HostWindow& w, int sw, int sh, int* pw, int* ph) {
-    *pw = sw;
-    *ph = sh;
+// Full-screen natively: the image at the largest whole number k of the
+// output's physical pixels a pixel, black around it. The viewport shows the
+// buffer at a size of the surface (logical) that the output's scale makes
+// whole, so that the compositor scales by a whole number: a buffer it had
+// to stretch by one row more would be filtered, blurred. Without
+// wp_viewporter the buffer is the surface's size (the compositor enlarges
+// it by the output's scale). The output's scale is its mode over its
+// logical size, which SDL lists apart only where it is scaled and the
+// compositor offers wp_viewporter; scales come in 120ths.
+void SdlBackend::NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
+                                  px::Placement* at) {
+    *bw = *vw = sw;
+    *bh = *vh = sh;
     const int display = SDL_GetWindowDisplayIndex(w.sdl);
     SDL_DisplayMode desktop, native;
-    if (display < 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0 ||
-        SDL_GetDisplayMode(display, 0, &native) != 0 || desktop.w <= 0 || desktop.h <= 0 || native.w <= desktop.w ||
-        !wlPresenter_->Scales())
-        return;
-    *pw = static_cast<int>(std::lround(static_cast<double>(sw) * native.w / desktop.w));
-    *ph = static_cast<int>(std::lround(static_cast<double>(sh) * native.h / desktop.h));
-}
-
-// Full-screen natively: the image at the largest whole number k of the
-// output's physical pixels a pixel, black around it. Where the compositor
-// scales, the buffer is the physical picture shrunk by the largest divisor
-// c of k that keeps the bars whole: the compositor enlarges it by c, and we
-// write c * c times fewer pixels (at output scale 1, 1280 x 1024: a
-// 640 x 512 buffer).
-void SdlBackend::NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, px::Placement* at) {
-    int pw = sw, ph = sh;
-    PhysicalSize(w, sw, sh, &pw, &ph);
-    const px::Placement fit = px::Fit(iw, ih, pw, ph);
-    int c = wlPresenter_->Scales() ? fit.scale : 1;
-    while (c > 1 && (fit.scale % c || pw % c || ph % c || fit.offsetX % c || fit.offsetY % c)) --c;
-    *bw = pw / c;
-    *bh = ph / c;
-    at->scale = fit.scale / c;
-    at->offsetX = fit.offsetX / c;
-    at->offsetY = fit.offsetY / c;
-    w.physicalWidth = pw;
-    w.physicalHeight = ph;
+    if (wlPresenter_->Scales() && display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
+        SDL_GetDisplayMode(display, 0, &native) == 0 && desktop.w > 0 && desktop.h > 0 && native.w > desktop.w) {
+        const long scale120 = std::lround(120.0 * native.w / desktop.w);
+        auto physical = [&](int logical) { return static_cast<int>((logical * scale120 + 60) / 120); };
+        auto whole = [&](int logical) { return logical * scale120 % 120 == 0; };
+        *bw = std::min(physical(sw), native.w);
+        *bh = std::min(physical(sh), native.h);
+        // One logical row or column less where that makes the size whole
+        // and still holds the image as often.
+        const int k = px::Fit(iw, ih, *bw, *bh).scale;
+        if (!whole(sw) && sw > 1 && whole(sw - 1) && physical(sw - 1) >= iw * k) *bw = physical(*vw = sw - 1);
+        if (!whole(sh) && sh > 1 && whole(sh - 1) && physical(sh - 1) >= ih * k) *bh = physical(*vh = sh - 1);
+    }
+    *at = px::Fit(iw, ih, *bw, *bh);
+    // The compositor enlarges by the largest divisor c of k that keeps the
+    // bars whole: c * c times fewer pixels for us to write (at scale 1 on
+    // 1280 x 1024, a 640 x 512 buffer).
+    int c = wlPresenter_->Scales() ? at->scale : 1;
+    while (c > 1 && (at->scale % c || *bw % c || *bh % c || at->offsetX % c || at->offsetY % c)) --c;
+    *bw /= c;
+    *bh /= c;
+    *at = {at->scale / c, at->offsetX / c, at->offsetY / c};
+    w.bufferWidth = *bw;
+    w.bufferHeight = *bh;
+    w.viewWidth = *vw;
+    w.viewHeight = *vh;
 }
 
 }  // namespace host::sdl
