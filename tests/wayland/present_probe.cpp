@@ -3,9 +3,10 @@
 // shows a 64 x 48 picture of four quadrants at the largest whole scale in
 // its window (320 x 240 where the compositor leaves it so), with black
 // bars around it, then changes one 8 x 8 block to
-// yellow through a dirty rect alone, and says what it did on stdout, line
-// by line ("shown", "changed"); it waits for "next" on stdin between the
-// steps and ends at end of input.
+// yellow through a dirty rect alone, then is hidden with a frame under way
+// and shown again in cyan, and says what it did on stdout, line by line
+// ("shown", "changed", "shown again"); it waits for "next" on stdin between
+// the steps and ends at end of input.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -79,6 +80,20 @@ int main() {
     }
     Settle(*presenter);
     std::printf("changed\n");
+    std::fflush(stdout);
+    if (!std::getline(std::cin, line)) return 0;
+    // Hidden while a frame waits for its callback, shown again: the next
+    // frame is drawn all the same.
+    const px::Rect whole{0, 0, 64, 48};
+    Fill(b, whole, 0xFF00FF);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, &whole, 1, nullptr, 0);
+    SDL_HideWindow(window);
+    presenter->Hidden(info.info.wl.surface);
+    SDL_ShowWindow(window);
+    Fill(b, whole, 0x00FFFF);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, nullptr, 0, nullptr, 0);
+    Settle(*presenter);
+    std::printf("shown again\n");
     std::fflush(stdout);
     std::getline(std::cin, line);
     presenter->Remove(info.info.wl.surface);

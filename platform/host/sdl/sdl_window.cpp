@@ -126,6 +126,7 @@ void SdlBackend::Show(WindowId id, bool visible) {
         w->showPending = false;
     } else {
         SDL_HideWindow(w->sdl);
+        if (w->surface) wlPresenter_->Hidden(w->surface);
     }
 }
 

@@ -13,6 +13,9 @@
 #include "viewporter-client-protocol.h"
 
 namespace host::sdl {
+
+struct Surface;
+
 namespace {
 
 // Beyond this many rects a list becomes their union: a frame of many small
@@ -48,6 +51,7 @@ struct RectList {
 };
 
 struct ShmBuffer {
+    Surface* surface = nullptr;  // whose buffer it is
     wl_buffer* buffer = nullptr;
     uint8_t* bits = nullptr;
     size_t bytes = 0;
@@ -60,9 +64,6 @@ struct ShmBuffer {
         if (bits) munmap(bits, bytes);
     }
 };
-
-void Released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
-const wl_buffer_listener kBufferListener = {Released};
 
 }  // namespace
 
@@ -107,7 +108,7 @@ struct WaylandPresenter::Impl {
         if (queue) wl_event_queue_destroy(queue);
     }
 
-    std::unique_ptr<ShmBuffer> NewBuffer(int width, int height);
+    std::unique_ptr<ShmBuffer> NewBuffer(Surface& s, int width, int height);
     void Draw(Surface& s);
 };
 
@@ -178,8 +179,34 @@ void WaylandPresenter::Remove(wl_surface* surface) {
     wl_display_flush(w_->display);
 }
 
-std::unique_ptr<ShmBuffer> WaylandPresenter::Impl::NewBuffer(int width, int height) {
+namespace {
+
+// A frame that found every buffer held is drawn as soon as one comes back:
+// the next Present may be long in coming (a still picture).
+void Released(void* data, wl_buffer*) {
+    auto* b = static_cast<ShmBuffer*>(data);
+    b->busy = false;
+    Surface& s = *b->surface;
+    if (s.waiting && !s.frame) s.presenter->Draw(s);
+}
+const wl_buffer_listener kBufferListener = {Released};
+
+}  // namespace
+
+void WaylandPresenter::Hidden(wl_surface* surface) {
+    auto it = w_->surfaces.find(surface);
+    if (it == w_->surfaces.end()) return;
+    Surface& s = *it->second;
+    if (s.frame) wl_callback_destroy(s.frame);
+    s.frame = nullptr;
+    s.waiting = false;
+    s.damage.All();
+    for (auto& b : s.buffers) b->behind.All();
+}
+
+std::unique_ptr<ShmBuffer> WaylandPresenter::Impl::NewBuffer(Surface& s, int width, int height) {
     auto b = std::make_unique<ShmBuffer>();
+    b->surface = &s;
     const int stride = width * 4;
     b->bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     const int fd = memfd_create("zenthor-frame", MFD_CLOEXEC);
@@ -222,7 +249,7 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
     for (auto& b : s.buffers) {
         if (b->busy) continue;
         if (b->width != s.width || b->height != s.height) {
-            std::unique_ptr<ShmBuffer> fresh = NewBuffer(s.width, s.height);
+            std::unique_ptr<ShmBuffer> fresh = NewBuffer(s, s.width, s.height);
             if (!fresh) return;  // no memory for it: the frame waits for the next Present
             b = std::move(fresh);
         }
@@ -234,7 +261,7 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
             s.waiting = true;  // drawn when a buffer comes back
             return;
         }
-        std::unique_ptr<ShmBuffer> b = NewBuffer(s.width, s.height);
+        std::unique_ptr<ShmBuffer> b = NewBuffer(s, s.width, s.height);
         if (!b) return;
         buffer = b.get();
         s.buffers.push_back(std::move(b));

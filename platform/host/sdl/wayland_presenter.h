@@ -36,6 +36,10 @@ public:
     void Add(wl_surface* surface);
     void Remove(wl_surface* surface);
 
+    // The surface was unmapped (its window hidden): a frame callback it had
+    // pending may never come, and the next frame draws everything.
+    void Hidden(wl_surface* surface);
+
     // Whether a buffer can be shown scaled (the compositor offers wp_viewporter).
     bool Scales() const;
 
