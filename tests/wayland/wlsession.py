@@ -69,9 +69,10 @@ def quadrant_png(width, height):
 
 
 class WaylandSession:
-    def __init__(self, width=1280, height=1024, portal=True, xwayland=True, scale=1):
+    def __init__(self, width=1280, height=1024, portal=True, xwayland=True, scale=1, second=None):
         self.width, self.height = width, height  # the output's physical pixels, as grim sees them
         self.scale = scale
+        self.second = second  # (width, height, x, y) of a second output, HEADLESS-2
         self.portal, self.xwayland = portal, xwayland
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zenthor-wayland-")
@@ -160,6 +161,10 @@ class WaylandSession:
         config = [
             "output HEADLESS-1 resolution %dx%d position 0 0 scale %s bg %s stretch"
             % (self.width, self.height, self.scale, desktop),
+        ]
+        if self.second:
+            config.append("output HEADLESS-2 resolution %dx%d position %d %d bg %s stretch" % (self.second + (desktop,)))
+        config += [
             "default_border none",
             "focus_follows_mouse no",
             # The tests' own windows float where they are put.
@@ -174,7 +179,7 @@ class WaylandSession:
             "LANG": "C.UTF-8", "XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland",
         }
         compositor_env = dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                              WLR_HEADLESS_OUTPUTS="1")
+                              WLR_HEADLESS_OUTPUTS="2" if self.second else "1")
         self.compositor = self.start(["sway", "-c", os.path.join(self.tmp, "sway.conf")], log="sway.log",
                                      env=compositor_env)
         sockets = lambda: [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
@@ -326,11 +331,11 @@ class WaylandSession:
 
     # ---- the screen
 
-    def screenshot(self):
-        """The compositor's own picture of its output."""
+    def screenshot(self, output="HEADLESS-1"):
+        """The compositor's own picture of an output."""
         env = self.env or {"XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                            "WAYLAND_DISPLAY": self.wayland}
-        r = subprocess.run(["grim", "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run(["grim", "-o", output, "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=15, cwd=self.tmp, **self._as_user())
         if r.returncode:
             fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())

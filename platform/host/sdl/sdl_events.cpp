@@ -57,6 +57,7 @@ void SdlBackend::Pump() {
         if (!w.showPending) continue;
         w.showPending = false;
         SDL_ShowWindow(w.sdl);
+        if (w.fullscreen) AskNativeFullscreen(w, true);
         w.repaint = true;
     }
     const uint32_t now = NowMs();

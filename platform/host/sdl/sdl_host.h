@@ -154,6 +154,7 @@ private:
     void TakeKeyboard(HostWindow& w);
     void Place(HostWindow& w);
     void CheckMinimized(HostWindow& w, WindowId id);
+    void AskNativeFullscreen(HostWindow& w, bool on);
 
     // Drawing into a window (sdl_present.cpp).
     void DrawnSize(HostWindow& w, int* width, int* height);

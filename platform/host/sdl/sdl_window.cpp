@@ -8,8 +8,11 @@
 // Not covered: a window manager that ignores the requests.
 #include <algorithm>
 
+#include <wayland-client.h>
+
 #include "sdl_host.h"
 #include "x11_wm.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace host::sdl {
 namespace {
@@ -210,6 +213,8 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
     if (on && desktop_ && !HasWindowManager(desktop_->Connection())) {
         w->coverPlaced = true;
         Cover(*w);
+    } else if (w->surface) {
+        if (!w->showPending && w->visible) AskNativeFullscreen(*w, on);
     } else if (!w->coverPlaced) {
         if (on && desktop_) {
             const px::Rect primary = Primary();
@@ -226,6 +231,23 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
         Settle(*w);
     }
     w->repaint = true;
+}
+
+// Natively the compositor puts a full-screen window on the output of its
+// choice (sway: the focused one, where the window is and the keyboard
+// stays), asked without naming one: SDL would name the output under the
+// window's position, the first, and sway moves the window there without the
+// keyboard. SDL follows the state the compositor then configures.
+void SdlBackend::AskNativeFullscreen(HostWindow& w, bool on) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.xdg_toplevel) {
+        SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    if (on) xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
+    else xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    wl_display_flush(wlDisplay_);
 }
 
 // After a change of our own (shown, frame, un-maximised) the window
