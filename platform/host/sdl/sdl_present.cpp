@@ -59,47 +59,21 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
 
 namespace host::sdl {
 
-// Full-screen natively: the image at the largest whole number k of the
-// output's physical pixels a pixel, black around it. The viewport shows the
-// buffer at a size of the surface (logical) that the output's scale makes
-// whole, so that the compositor scales by a whole number: a buffer it had
-// to stretch by one row more would be filtered, blurred. Without
-// wp_viewporter the buffer is the surface's size (the compositor enlarges
-// it by the output's scale). The output's scale is its mode over its
-// logical size, which SDL lists apart only where it is scaled and the
-// compositor offers wp_viewporter; scales come in 120ths.
+// The output's scale is its mode over its logical size, which SDL lists
+// apart only where it is scaled and the compositor offers wp_viewporter.
 void SdlBackend::NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
                                   px::Placement* at) {
-    *bw = *vw = sw;
-    *bh = *vh = sh;
     const int display = SDL_GetWindowDisplayIndex(w.sdl);
-    SDL_DisplayMode desktop, native;
-    if (wlPresenter_->Scales() && display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
-        SDL_GetDisplayMode(display, 0, &native) == 0 && desktop.w > 0 && desktop.h > 0 && native.w > desktop.w) {
-        const long scale120 = std::lround(120.0 * native.w / desktop.w);
-        auto physical = [&](int logical) { return static_cast<int>((logical * scale120 + 60) / 120); };
-        auto whole = [&](int logical) { return logical * scale120 % 120 == 0; };
-        *bw = std::min(physical(sw), native.w);
-        *bh = std::min(physical(sh), native.h);
-        // One logical row or column less where that makes the size whole
-        // and still holds the image as often.
-        const int k = px::Fit(iw, ih, *bw, *bh).scale;
-        if (!whole(sw) && sw > 1 && whole(sw - 1) && physical(sw - 1) >= iw * k) *bw = physical(*vw = sw - 1);
-        if (!whole(sh) && sh > 1 && whole(sh - 1) && physical(sh - 1) >= ih * k) *bh = physical(*vh = sh - 1);
-    }
-    *at = px::Fit(iw, ih, *bw, *bh);
-    // The compositor enlarges by the largest divisor c of k that keeps the
-    // bars whole: c * c times fewer pixels for us to write (at scale 1 on
-    // 1280 x 1024, a 640 x 512 buffer).
-    int c = wlPresenter_->Scales() ? at->scale : 1;
-    while (c > 1 && (at->scale % c || *bw % c || *bh % c || at->offsetX % c || at->offsetY % c)) --c;
-    *bw /= c;
-    *bh /= c;
-    *at = {at->scale / c, at->offsetX / c, at->offsetY / c};
-    w.bufferWidth = *bw;
-    w.bufferHeight = *bh;
-    w.viewWidth = *vw;
-    w.viewHeight = *vh;
+    SDL_DisplayMode desktop{}, native{};
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0 ||
+        SDL_GetDisplayMode(display, 0, &native) != 0)
+        desktop = native = SDL_DisplayMode{};
+    const FullscreenLayout l = LayOutFullscreen(sw, sh, native.w, native.h, desktop.w, iw, ih, wlPresenter_->Scales());
+    *bw = w.bufferWidth = l.bufferWidth;
+    *bh = w.bufferHeight = l.bufferHeight;
+    *vw = w.viewWidth = l.viewWidth;
+    *vh = w.viewHeight = l.viewHeight;
+    *at = l.at;
 }
 
 }  // namespace host::sdl

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -152,6 +154,34 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Open(wl_display* display) {
 }
 
 WaylandPresenter::~WaylandPresenter() = default;
+
+FullscreenLayout LayOutFullscreen(int sw, int sh, int outputWidth, int outputHeight, int logicalWidth, int iw, int ih,
+                                  bool scales) {
+    FullscreenLayout l;
+    l.bufferWidth = l.viewWidth = sw;
+    l.bufferHeight = l.viewHeight = sh;
+    if (scales && logicalWidth > 0 && outputWidth > logicalWidth && outputHeight > 0) {
+        // Scales come in 120ths.
+        const long scale120 = std::lround(120.0 * outputWidth / logicalWidth);
+        auto physical = [&](int logical) { return static_cast<int>((logical * scale120 + 60) / 120); };
+        auto whole = [&](int logical) { return logical * scale120 % 120 == 0; };
+        l.bufferWidth = std::min(physical(sw), outputWidth);
+        l.bufferHeight = std::min(physical(sh), outputHeight);
+        const int k = px::Fit(iw, ih, l.bufferWidth, l.bufferHeight).scale;
+        if (!whole(sw) && sw > 1 && whole(sw - 1) && physical(sw - 1) >= iw * k)
+            l.bufferWidth = physical(l.viewWidth = sw - 1);
+        if (!whole(sh) && sh > 1 && whole(sh - 1) && physical(sh - 1) >= ih * k)
+            l.bufferHeight = physical(l.viewHeight = sh - 1);
+    }
+    const px::Placement fit = px::Fit(iw, ih, l.bufferWidth, l.bufferHeight);
+    int c = scales ? fit.scale : 1;
+    while (c > 1 && (fit.scale % c || l.bufferWidth % c || l.bufferHeight % c || fit.offsetX % c || fit.offsetY % c))
+        --c;
+    l.bufferWidth /= c;
+    l.bufferHeight /= c;
+    l.at = {fit.scale / c, fit.offsetX / c, fit.offsetY / c};
+    return l;
+}
 
 bool WaylandPresenter::Scales() const { return w_->viewporter != nullptr; }
 

@@ -26,6 +26,25 @@ struct wl_surface;
 
 namespace host::sdl {
 
+// Full-screen in a native window of surfaceWidth x surfaceHeight (logical)
+// on an output of outputWidth x outputHeight physical pixels and
+// logicalWidth logical ones across: the image at the largest whole number k
+// of the physical pixels a pixel, black around it. Where the compositor
+// scales (scales: wp_viewporter) the buffer is shown at a logical size the
+// output's scale makes whole (one row or column less where that still
+// holds the image k times), so that the compositor never stretches it by a
+// fraction and filters it; and the buffer is shrunk by the largest divisor
+// c of k that keeps the bars whole, the compositor enlarging it by c (at
+// scale 1 on 1280 x 1024, a 640 x 512 buffer). Without scales, or an
+// output whose sizes are unknown: the buffer is the surface's size.
+struct FullscreenLayout {
+    int bufferWidth = 0, bufferHeight = 0;
+    int viewWidth = 0, viewHeight = 0;
+    px::Placement at;
+};
+FullscreenLayout LayOutFullscreen(int surfaceWidth, int surfaceHeight, int outputWidth, int outputHeight,
+                                  int logicalWidth, int imageWidth, int imageHeight, bool scales);
+
 class WaylandPresenter {
 public:
     // Null when the compositor offers no wl_shm (or no XRGB8888 in it).
