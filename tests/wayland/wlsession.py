@@ -163,7 +163,8 @@ class WaylandSession:
             % (self.width, self.height, self.scale, desktop),
         ]
         if self.second:
-            config.append("output HEADLESS-2 resolution %dx%d position %d %d bg %s stretch" % (self.second + (desktop,)))
+            config.append("output HEADLESS-2 resolution %dx%d position %d %d bg %s stretch"
+                          % (self.second + (desktop,)))
         config += [
             "default_border none",
             "focus_follows_mouse no",
@@ -335,7 +336,8 @@ class WaylandSession:
         """The compositor's own picture of an output."""
         env = self.env or {"XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                            "WAYLAND_DISPLAY": self.wayland}
-        r = subprocess.run(["grim", "-o", output, "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run(["grim", "-o", output, "-t", "ppm", "-"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE,
                            timeout=15, cwd=self.tmp, **self._as_user())
         if r.returncode:
             fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())
