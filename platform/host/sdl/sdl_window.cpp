@@ -4,8 +4,8 @@
 // undone (Settle). The layer's screen coordinates start at the primary
 // monitor's top-left corner; full-screen covers that monitor alone. A native
 // Wayland window has no position the compositor would tell or take: it is
-// only sized, and full-screen is the compositor's on the window's output.
-// Not covered: a window manager that ignores the requests.
+// only sized, and full-screen is the compositor's on the output it chose.
+// Not covered: a window manager that ignores requests other than a minimise.
 #include <algorithm>
 
 #include <wayland-client.h>
