@@ -19,6 +19,8 @@ run=(
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libwebp-dev libgif-dev libpng-dev  # the recorder's image writers
   libxrandr-dev libglib2.0-dev libwayland-dev  # the primary monitor; the desktop portal (GDBus); wl_shm
+  libwayland-bin wayland-protocols  # the compositor's scaling (wp_viewporter, through wayland-scanner)
+  libdecor-0-plugin-1-cairo  # window frames where the compositor draws none
   fonts-liberation fonts-dejavu-core
   binutils-mingw-w64-x86-64
 )
@@ -43,6 +45,7 @@ test=(
   qml-module-qtquick-layouts qml-module-qtquick-controls2 qml-module-org-kde-kirigami2
   qml-module-qtquick-window2 qml-module-qtquick2
   python3-gi gir1.2-glib-2.0
+  weston  # a compositor that draws no window frames, nested in sway
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)

@@ -3,9 +3,10 @@
 // shows a 64 x 48 picture of four quadrants at the largest whole scale in
 // its window (320 x 240 where the compositor leaves it so), with black
 // bars around it, then changes one 8 x 8 block to
-// yellow through a dirty rect alone, and says what it did on stdout, line
-// by line ("shown", "changed"); it waits for "next" on stdin between the
-// steps and ends at end of input.
+// yellow through a dirty rect alone, then is hidden with a frame under way
+// and shown again in cyan, and says what it did on stdout, line by line
+// ("shown", "changed", "shown again"); it waits for "next" on stdin between
+// the steps and ends at end of input.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -64,7 +65,7 @@ int main() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     const px::Placement at = px::Fit(64, 48, w, h);
-    presenter->Present(info.info.wl.surface, w, h, at, b, nullptr, 0, nullptr, 0);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, nullptr, 0, nullptr, 0);
     Settle(*presenter);
     std::printf("shown %dx%d\n", w, h);
     std::fflush(stdout);
@@ -75,10 +76,24 @@ int main() {
     const px::Rect block{8, 8, 16, 16};
     for (uint32_t colour : {0x000000u, 0xFF00FFu, 0xFFFF00u}) {
         Fill(b, block, colour);
-        presenter->Present(info.info.wl.surface, w, h, at, b, &block, 1, nullptr, 0);
+        presenter->Present(info.info.wl.surface, w, h, w, h, at, b, &block, 1, nullptr, 0);
     }
     Settle(*presenter);
     std::printf("changed\n");
+    std::fflush(stdout);
+    if (!std::getline(std::cin, line)) return 0;
+    // Hidden while a frame waits for its callback, shown again: the next
+    // frame is drawn all the same.
+    const px::Rect whole{0, 0, 64, 48};
+    Fill(b, whole, 0xFF00FF);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, &whole, 1, nullptr, 0);
+    SDL_HideWindow(window);
+    presenter->Hidden(info.info.wl.surface);
+    SDL_ShowWindow(window);
+    Fill(b, whole, 0x00FFFF);
+    presenter->Present(info.info.wl.surface, w, h, w, h, at, b, nullptr, 0, nullptr, 0);
+    Settle(*presenter);
+    std::printf("shown again\n");
     std::fflush(stdout);
     std::getline(std::cin, line);
     presenter->Remove(info.info.wl.surface);

@@ -2,7 +2,8 @@
 where there is no X display at all): the program starts full-screen with the
 help dialog over the desktop's picture, at the largest whole scale with black
 bars, and the desktop entry's name as its app id; Enter closes the dialog, key 6 and a click on the Worm button show
-their effects, a click on the picture stops them, Escape ends the program.
+their effects, F5 (which sway does not carry out) leaves it drawing, Alt+Enter gives a window as large as its
+tile and back, a click on the picture stops them, Escape ends the program.
 Keys and clicks come through the compositor's seat (wlinput)."""
 
 import time
@@ -53,6 +54,28 @@ def run(s, exe):
     s.wait_for(lambda shot: probe_all(shot, blue), "after key 6")
     s.wl_key("6")
     s.wait_for(lambda shot: probe_all(shot, pristine), "key 6 again")
+    s.wl_key("6", "F5", "6")
+    s.wait_for(lambda shot: probe_all(shot, pristine + bars), "BlueDeath off after F5")
+    if app.poll() is not None:
+        fail("the program ended after F5 (exit code %d):\n%s" % (app.returncode, s.output_of(app)))
+
+    # Windowed, sway tiles the window: it is as large as its tile, the
+    # picture at its top-left corner, black beside and below it.
+    s.wl_key("alt+Return")
+
+    def tiled(shot):
+        node = s.window_node("Zenthor")
+        if not node or node.get("fullscreen_mode"):
+            return ["not windowed yet"]
+        inner = node["window_rect"]
+        x, y = node["rect"]["x"] + inner["x"], node["rect"]["y"] + inner["y"]
+        right, bottom = x + inner["width"] - 1, y + inner["height"] - 1
+        return probe_all(shot, picture_probes(s, (x, y)) + [
+            (x + 320, y + 480, BLACK, "below the picture"), (x + 320, bottom, BLACK, "the tile's bottom edge"),
+            (x + 640, y + 240, BLACK, "beside the picture"), (right, y + 240, BLACK, "the tile's right edge")])
+    s.wait_for(tiled, "windowed in a tile")
+    s.wl_key("alt+Return")
+    s.wait_for(lambda shot: probe_all(shot, pristine + bars), "full-screen again")
 
     quadrant = set(c for row in QUADRANTS for c in row)
     bx, by = BUTTONS["Worm"]

@@ -1,7 +1,8 @@
 """The wl_shm presenter on a native Wayland window: the picture at the
 largest whole scale with black bars around it, and a change sent as one
 dirty rect alone (three frames faster than the compositor's) shows as the
-last of them, the rest of the window as it was."""
+last of them, the rest of the window as it was; a window hidden while a
+frame waits for the compositor and shown again shows the next frame."""
 
 import os
 import subprocess
@@ -12,6 +13,7 @@ from wlsession import fail
 
 HELPERS = os.environ.get("ZENTHOR_HELPERS", "")
 RED, GREEN, BLUE, WHITE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (255, 255, 0), (0, 0, 0)
+CYAN = (0, 255, 255)
 
 
 def check(s, exe):
@@ -53,6 +55,17 @@ def check(s, exe):
     block = [at(8, 8) + (YELLOW, "the block's first pixel"), at(15, 15) + (YELLOW, "the block's last pixel"),
              at(7, 8) + (RED, "left of the block"), at(16, 15) + (RED, "right of the block")]
     s.wait_for(lambda shot: probe_all(shot, block + quadrants + bars), "after the change")
+
+    probe.stdin.write(b"next\n")
+    probe.stdin.flush()
+    step("shown again")
+
+    def cyan(shot):
+        rect = s.window_rect("zenthor-present-probe")
+        if not rect:
+            return ["the window is not shown again"]
+        return probe_all(shot, [(rect[0] + rect[2] // 2, rect[1] + rect[3] // 2, CYAN, "the middle")])
+    s.wait_for(cyan, "hidden with a frame under way, then shown again")
     probe.stdin.close()
     if probe.wait(5) != 0:
         fail("the probe ended with %d" % probe.returncode)

@@ -101,9 +101,11 @@ class DesktopSession:
 
     panel = 0  # the height of a bar the desktop shows over its picture
 
-    def __init__(self, width=1280, height=1024, portal=True, xwayland=True):
+    def __init__(self, width=1280, height=1024, portal=True, xwayland=True, scale=1, second=None):
         private_tmp()
-        self.width, self.height = width, height
+        self.width, self.height = width, height  # the output's physical pixels, as grim sees them
+        self.scale = scale
+        self.second = second  # (width, height, x, y) of a second output, HEADLESS-2
         self.portal, self.xwayland = portal, xwayland
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zenthor-wayland-")
@@ -341,7 +343,13 @@ class WaylandSession(DesktopSession):
         desktop = self._write("desktop.png", quadrant_png(self.width, self.height))
         display_file = os.path.join(self.runtime, "x-display")
         config = [
-            "output HEADLESS-1 resolution %dx%d position 0 0 bg %s stretch" % (self.width, self.height, desktop),
+            "output HEADLESS-1 resolution %dx%d position 0 0 scale %s bg %s stretch"
+            % (self.width, self.height, self.scale, desktop),
+        ]
+        if self.second:
+            config.append("output HEADLESS-2 resolution %dx%d position %d %d bg %s stretch"
+                          % (self.second + (desktop,)))
+        config += [
             "default_border none",
             "focus_follows_mouse no",
             # The tests' own windows float where they are put.
@@ -353,7 +361,7 @@ class WaylandSession(DesktopSession):
         self._write("sway.conf", ("\n".join(config) + "\n").encode())
         base = self.base_env("sway")
         compositor_env = dict(base, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                              WLR_HEADLESS_OUTPUTS="1")
+                              WLR_HEADLESS_OUTPUTS="2" if self.second else "1")
         self.compositor = self.start(["sway", "-c", os.path.join(self.tmp, "sway.conf")], log="sway.log",
                                      env=compositor_env)
         self._wait("sway", self.sockets, proc=self.compositor)
@@ -405,12 +413,13 @@ class WaylandSession(DesktopSession):
         return node.get("name") if node else None
     # ---- the screen
 
-    def screenshot(self, output=None):
-        """The compositor's own picture of its output (of all of them, or of
-        the one named), in physical pixels."""
+    def screenshot(self, output="HEADLESS-1"):
+        """The compositor's own picture of an output (of all of them for
+        None), in physical pixels."""
         env = self.env or {"XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                            "WAYLAND_DISPLAY": self.wayland}
-        r = subprocess.run(["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run(["grim"] + (["-o", output] if output else []) + ["-t", "ppm", "-"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=15, cwd=self.tmp, **self._as_user())
         if r.returncode:
             fail("grim failed: %s" % r.stderr.decode(errors="replace").strip())

@@ -57,6 +57,7 @@ void SdlBackend::Pump() {
         if (!w.showPending) continue;
         w.showPending = false;
         SDL_ShowWindow(w.sdl);
+        if (w.fullscreen) AskNativeFullscreen(w, true);
         w.repaint = true;
     }
     const uint32_t now = NowMs();
@@ -81,6 +82,7 @@ void SdlBackend::Pump() {
         for (auto& [id, w] : windows_) {
             if (presenter_->TakeLost(w.xid)) w.repaint = true;
             if (w.checkFullscreenState && !Settling(w)) CheckFullscreenState(w, id);
+            if (w.minimizeCheck && static_cast<int32_t>(now - w.minimizeCheckAt) >= 0) CheckMinimized(w, id);
         }
     }
     if (wlPresenter_ && (!wlPresenter_->Poll() || wl_display_get_error(wlDisplay_) != 0)) LostCompositor();
@@ -174,10 +176,22 @@ void SdlBackend::DisplayChanged() {
 bool SdlBackend::ToClient(HostWindow& w, int x, int y, int* cx, int* cy, bool clamp) {
     if (!w.fullscreen || w.pixelsWidth <= 0) {
         *cx = x, *cy = y;
-        return true;
+        // Natively a window may be larger than the picture (a tile): the
+        // rest is no part of it.
+        if (!w.surface || w.pixelsWidth <= 0 || (x < w.pixelsWidth && y < w.pixelsHeight)) return true;
+        *cx = std::min(x, w.pixelsWidth - 1);
+        *cy = std::min(y, w.pixelsHeight - 1);
+        return clamp;
     }
     int sw = 0, sh = 0;
     DrawnSize(w, &sw, &sh);
+    if (w.surface && w.bufferWidth > 0 && w.viewWidth > 0 && w.viewHeight > 0) {
+        // SDL's points are the surface's; the picture lies in the buffer's.
+        x = static_cast<int>(static_cast<int64_t>(x) * w.bufferWidth / w.viewWidth);
+        y = static_cast<int>(static_cast<int64_t>(y) * w.bufferHeight / w.viewHeight);
+        sw = w.bufferWidth;
+        sh = w.bufferHeight;
+    }
     const int iw = w.imageWidth > 0 ? w.imageWidth : w.pixelsWidth;
     const int ih = w.imageHeight > 0 ? w.imageHeight : w.pixelsHeight;
     bool inside = px::Fit(iw, ih, sw, sh).ToSource(x, y, iw, ih, cx, cy);
@@ -296,6 +310,9 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         // It may be the window manager's own full-screen toggle.
         if (!w.coverPlaced && w.xid) w.checkFullscreenState = true;
         if (w.fullscreen || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED)) return;
+        // A native window's size is the compositor's (a tile is not ours to
+        // change): the picture stays at its top-left corner, the rest black.
+        if (w.surface) return;
         if (e.data1 == w.client.Width() && e.data2 == w.client.Height()) return;
         if (Settling(w)) {
             Place(w);

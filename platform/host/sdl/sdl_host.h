@@ -32,6 +32,8 @@ struct HostWindow {
     bool decorated = true;
     bool visible = false;
     bool minimized = false;
+    uint32_t minimizeCheckAt = 0;  // when to look whether the window manager carried out our minimise
+    bool minimizeCheck = false;
     bool fullscreen = false;
     bool coverPlaced = false;  // full-screen placed by us: no window manager to do it
     bool enabled = true;
@@ -44,7 +46,11 @@ struct HostWindow {
     unsigned long xid = 0;                  // the X window we draw into
     wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
     bool showPending = false;               // natively: shown by the layer, mapped at the next pump
+    bool everShown = false;
     int drawnWidth = 0, drawnHeight = 0;    // the window's size when last drawn
+    int bufferWidth = 0, bufferHeight = 0;  // natively in full-screen: the buffer drawn
+    int viewWidth = 0, viewHeight = 0;      // and the part of the surface that shows it
+    int askedWidth = 0, askedHeight = 0;    // natively: the size last asked of the compositor
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection
@@ -71,6 +77,7 @@ class SdlBackend final : public Backend {
     px::Buffer portalView_;                          // the primary monitor's part of it
     px::Rect primaryAt_;                             // the primary monitor when a display change was last seen
     SDL_Window* probe_ = nullptr;                    // natively, SDL's first window, until a real one stands
+    std::vector<SDL_Window*> parked_;                // natively, destroyed windows SDL must keep (DestroyWindow)
     uint32_t lastPump_ = 0;
     uint32_t lastNews_ = 0;  // when a pump last found something
     std::map<WindowId, HostWindow> windows_;
@@ -148,9 +155,13 @@ private:
     void Cover(HostWindow& w);
     void TakeKeyboard(HostWindow& w);
     void Place(HostWindow& w);
+    void CheckMinimized(HostWindow& w, WindowId id);
+    void AskNativeFullscreen(HostWindow& w, bool on);
 
     // Drawing into a window (sdl_present.cpp).
     void DrawnSize(HostWindow& w, int* width, int* height);
+    void NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
+                          px::Placement* at);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
               int moveCount);
 

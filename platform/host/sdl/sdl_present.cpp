@@ -4,6 +4,8 @@
 // sends again (Exposed, asked for by the event pump). A hidden or
 // minimised window is not drawn at all, and nothing waits for the screen's
 // refresh.
+#include <cmath>
+
 #include "../../px/blit.h"
 #include "sdl_host.h"
 
@@ -37,16 +39,41 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
     DrawnSize(w, &sw, &sh);
     if (sw <= 0 || sh <= 0) return;
     const bool all = w.repaint || sw != w.drawnWidth || sh != w.drawnHeight || !rects;
-    px::Placement at;
-    if (w.fullscreen)
-        at = px::Fit(w.imageWidth > 0 ? w.imageWidth : src.width, w.imageHeight > 0 ? w.imageHeight : src.height, sw,
-                     sh);
-    if (w.surface) wlPresenter_->Present(w.surface, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
-    else presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    const int iw = w.imageWidth > 0 ? w.imageWidth : src.width, ih = w.imageHeight > 0 ? w.imageHeight : src.height;
+    if (w.surface) {
+        int bw = sw, bh = sh, vw = sw, vh = sh;
+        px::Placement at;
+        if (w.fullscreen) NativeFullscreen(w, sw, sh, iw, ih, &bw, &bh, &vw, &vh, &at);
+        wlPresenter_->Present(w.surface, bw, bh, vw, vh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    } else {
+        const px::Placement at = w.fullscreen ? px::Fit(iw, ih, sw, sh) : px::Placement();
+        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+    }
     w.drawnWidth = sw;
     w.drawnHeight = sh;
     w.repaint = false;
     w.exposeSent = false;
+}
+
+}  // namespace host::sdl
+
+namespace host::sdl {
+
+// The output's scale is its mode over its logical size, which SDL lists
+// apart only where it is scaled and the compositor offers wp_viewporter.
+void SdlBackend::NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
+                                  px::Placement* at) {
+    const int display = SDL_GetWindowDisplayIndex(w.sdl);
+    SDL_DisplayMode desktop{}, native{};
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0 ||
+        SDL_GetDisplayMode(display, 0, &native) != 0)
+        desktop = native = SDL_DisplayMode{};
+    const FullscreenLayout l = LayOutFullscreen(sw, sh, native.w, native.h, desktop.w, iw, ih, wlPresenter_->Scales());
+    *bw = w.bufferWidth = l.bufferWidth;
+    *bh = w.bufferHeight = l.bufferHeight;
+    *vw = w.viewWidth = l.viewWidth;
+    *vh = w.viewHeight = l.viewHeight;
+    *at = l.at;
 }
 
 }  // namespace host::sdl

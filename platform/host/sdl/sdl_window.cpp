@@ -4,14 +4,24 @@
 // undone (Settle). The layer's screen coordinates start at the primary
 // monitor's top-left corner; full-screen covers that monitor alone. A native
 // Wayland window has no position the compositor would tell or take: it is
-// only sized, and full-screen is the compositor's on the window's output.
-// Not covered: a window manager that ignores the requests.
+// only sized, and full-screen is the compositor's on the output it chose.
+// Not covered: a window manager that ignores requests other than a minimise.
 #include <algorithm>
+
+#include <wayland-client.h>
 
 #include "sdl_host.h"
 #include "x11_wm.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace host::sdl {
+namespace {
+
+// How long a window manager has to iconify a window we asked it to (openbox
+// takes a few milliseconds).
+constexpr uint32_t kMinimizeWaitMs = 500;
+
+}  // namespace
 
 WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN | (desc.decorated ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
@@ -25,6 +35,8 @@ WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     w.sdl = sdl;
     w.client = desc.client;
     w.decorated = desc.decorated;
+    w.askedWidth = std::max(1, desc.client.Width());
+    w.askedHeight = std::max(1, desc.client.Height());
     if (wlPresenter_) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -50,7 +62,16 @@ void SdlBackend::DestroyWindow(WindowId id) {
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (presenter_) presenter_->Remove(w->xid);
     if (wlPresenter_) wlPresenter_->Remove(w->surface);
-    SDL_DestroyWindow(w->sdl);
+    if (w->surface && w->everShown) {
+        // SDL 2.26 leaves the libdecor frame of a destroyed Wayland window
+        // behind (where the compositor draws no frames: weston, GNOME), and
+        // the frame's next configure calls into the freed window. Hidden,
+        // the window lives on until SDL ends.
+        SDL_HideWindow(w->sdl);
+        parked_.push_back(w->sdl);
+    } else {
+        SDL_DestroyWindow(w->sdl);
+    }
     windows_.erase(id);
 }
 
@@ -80,6 +101,7 @@ void SdlBackend::Show(WindowId id, bool visible) {
     HostWindow* w = Find(id);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible) w->everShown = true;
     if (visible && w->surface) {
         // Mapped at the next pump, once the layer is done with the window
         // for now: sway 1.7 answers a full-screen request that overtakes
@@ -107,17 +129,23 @@ void SdlBackend::Show(WindowId id, bool visible) {
         w->showPending = false;
     } else {
         SDL_HideWindow(w->sdl);
+        if (w->surface) wlPresenter_->Hidden(w->surface);
     }
 }
 
 void SdlBackend::Minimize(WindowId id) {
     HostWindow* w = Find(id);
     if (!w || w->minimized) return;
-    // Only a window manager iconifies a window. Without one the request
-    // would go unanswered and the window stay on the screen, while the
-    // layer dropped every frame for a restore that never comes: it is told
-    // at once that the window was not minimised.
-    if (!HasWindowManager(desktop_->Connection())) {
+    // Only a window manager iconifies a window, and some ignore the request
+    // (sway). A minimise nobody carries out would leave the window on the
+    // screen while the layer dropped every frame for a restore that never
+    // comes: the layer is told that the window was not minimised. Without a
+    // manager that is known at once; a Wayland compositor never says what
+    // it did (a hidden surface gets no frame callbacks, so drawing on costs
+    // nothing); a manager is given a moment to do it.
+    const bool native = w->surface != nullptr;
+    if (native) SDL_MinimizeWindow(w->sdl);
+    if (native || !HasWindowManager(desktop_->Connection())) {
         Event out;
         out.type = Event::Type::Restored;
         out.window = id;
@@ -126,6 +154,21 @@ void SdlBackend::Minimize(WindowId id) {
     }
     w->minimized = true;
     SDL_MinimizeWindow(w->sdl);
+    w->minimizeCheck = true;
+    w->minimizeCheckAt = NowMs() + kMinimizeWaitMs;
+}
+
+// The window manager's answer to our minimise: an iconic window, or else
+// the layer hears that it was restored and goes on drawing.
+void SdlBackend::CheckMinimized(HostWindow& w, WindowId id) {
+    w.minimizeCheck = false;
+    if (!w.minimized || IsIconic(desktop_->Connection(), w.xid)) return;
+    w.minimized = false;
+    w.repaint = true;
+    Event out;
+    out.type = Event::Type::Restored;
+    out.window = id;
+    Push(out);
 }
 
 void SdlBackend::Restore(WindowId id) {
@@ -170,6 +213,8 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
     if (on && desktop_ && !HasWindowManager(desktop_->Connection())) {
         w->coverPlaced = true;
         Cover(*w);
+    } else if (w->surface) {
+        if (!w->showPending && w->visible) AskNativeFullscreen(*w, on);
     } else if (!w->coverPlaced) {
         if (on && desktop_) {
             const px::Rect primary = Primary();
@@ -186,6 +231,23 @@ void SdlBackend::SetFullscreen(WindowId id, bool on, int width, int height) {
         Settle(*w);
     }
     w->repaint = true;
+}
+
+// Natively the compositor puts a full-screen window on the output of its
+// choice (sway: the focused one, where the window is and the keyboard
+// stays), asked without naming one: SDL would name the output under the
+// window's position, the first, and sway moves the window there without the
+// keyboard. SDL follows the state the compositor then configures.
+void SdlBackend::AskNativeFullscreen(HostWindow& w, bool on) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.xdg_toplevel) {
+        SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    if (on) xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
+    else xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    wl_display_flush(wlDisplay_);
 }
 
 // After a change of our own (shown, frame, un-maximised) the window
@@ -218,10 +280,18 @@ void SdlBackend::TakeKeyboard(HostWindow& w) {
 
 // Puts the client area where the layer wants it (SDL positions a window
 // by its client area, taking the frame into account once it knows it).
+// A native window is sized only when the layer wants another size: the
+// compositor's own size (a tile) is kept.
 void SdlBackend::Place(HostWindow& w) {
     int cw = std::max(1, w.client.Width()), ch = std::max(1, w.client.Height());
     int curW = 0, curH = 0;
     SDL_GetWindowSize(w.sdl, &curW, &curH);
+    if (w.surface) {
+        curW = w.askedWidth;
+        curH = w.askedHeight;
+        w.askedWidth = cw;
+        w.askedHeight = ch;
+    }
     if (curW != cw || curH != ch) {
         SDL_SetWindowSize(w.sdl, cw, ch);
         w.repaint = true;

@@ -5,12 +5,19 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "viewporter-client-protocol.h"
+
 namespace host::sdl {
+
+struct Surface;
+
 namespace {
 
 // Beyond this many rects a list becomes their union: a frame of many small
@@ -46,6 +53,7 @@ struct RectList {
 };
 
 struct ShmBuffer {
+    Surface* surface = nullptr;  // whose buffer it is
     wl_buffer* buffer = nullptr;
     uint8_t* bits = nullptr;
     size_t bytes = 0;
@@ -59,9 +67,6 @@ struct ShmBuffer {
     }
 };
 
-void Released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
-const wl_buffer_listener kBufferListener = {Released};
-
 }  // namespace
 
 struct Surface {
@@ -69,16 +74,20 @@ struct Surface {
     wl_surface* surface = nullptr;
     wl_surface* wrapper = nullptr;  // the surface on our queue, for its frame callbacks
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
-    wl_callback* frame = nullptr;  // the last frame's callback, until it is done
-    bool waiting = false;          // a frame is due once the compositor is ready
-    RectList damage;               // changed since the last commit
-    px::Buffer src;                // the layer's pixels of the last Present
+    wl_callback* frame = nullptr;                 // the last frame's callback, until it is done
+    wp_viewport* viewport = nullptr;              // made once the buffer is first shown at another size
+    int viewWidth = 0, viewHeight = 0;            // what the buffer is shown at
+    int shownViewWidth = 0, shownViewHeight = 0;  // as the compositor was last told
+    bool waiting = false;                         // a frame is due once the compositor is ready
+    RectList damage;                              // changed since the last commit
+    px::Buffer src;                               // the layer's pixels of the last Present
     px::Placement at;
     int width = 0, height = 0;
 
     ~Surface() {
         buffers.clear();
         if (frame) wl_callback_destroy(frame);
+        if (viewport) wp_viewport_destroy(viewport);
         if (wrapper) wl_proxy_wrapper_destroy(wrapper);
     }
 };
@@ -88,6 +97,7 @@ struct WaylandPresenter::Impl {
     wl_event_queue* queue = nullptr;
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
+    wp_viewporter* viewporter = nullptr;
     bool xrgb = false;
     bool lost = false;
     std::map<wl_surface*, std::unique_ptr<Surface>> surfaces;
@@ -95,11 +105,12 @@ struct WaylandPresenter::Impl {
     ~Impl() {
         surfaces.clear();
         if (shm) wl_shm_destroy(shm);
+        if (viewporter) wp_viewporter_destroy(viewporter);
         if (registry) wl_registry_destroy(registry);
         if (queue) wl_event_queue_destroy(queue);
     }
 
-    std::unique_ptr<ShmBuffer> NewBuffer(int width, int height);
+    std::unique_ptr<ShmBuffer> NewBuffer(Surface& s, int width, int height);
     void Draw(Surface& s);
 };
 
@@ -109,6 +120,8 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     auto* w = static_cast<WaylandPresenter::Impl*>(data);
     if (std::strcmp(interface, wl_shm_interface.name) == 0 && !w->shm)
         w->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !w->viewporter)
+        w->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
 }
 void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
@@ -142,6 +155,36 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Open(wl_display* display) {
 
 WaylandPresenter::~WaylandPresenter() = default;
 
+FullscreenLayout LayOutFullscreen(int sw, int sh, int outputWidth, int outputHeight, int logicalWidth, int iw, int ih,
+                                  bool scales) {
+    FullscreenLayout l;
+    l.bufferWidth = l.viewWidth = sw;
+    l.bufferHeight = l.viewHeight = sh;
+    if (scales && logicalWidth > 0 && outputWidth > logicalWidth && outputHeight > 0) {
+        // Scales come in 120ths.
+        const long scale120 = std::lround(120.0 * outputWidth / logicalWidth);
+        auto physical = [&](int logical) { return static_cast<int>((logical * scale120 + 60) / 120); };
+        auto whole = [&](int logical) { return logical * scale120 % 120 == 0; };
+        l.bufferWidth = std::min(physical(sw), outputWidth);
+        l.bufferHeight = std::min(physical(sh), outputHeight);
+        const int k = px::Fit(iw, ih, l.bufferWidth, l.bufferHeight).scale;
+        if (!whole(sw) && sw > 1 && whole(sw - 1) && physical(sw - 1) >= iw * k)
+            l.bufferWidth = physical(l.viewWidth = sw - 1);
+        if (!whole(sh) && sh > 1 && whole(sh - 1) && physical(sh - 1) >= ih * k)
+            l.bufferHeight = physical(l.viewHeight = sh - 1);
+    }
+    const px::Placement fit = px::Fit(iw, ih, l.bufferWidth, l.bufferHeight);
+    int c = scales ? fit.scale : 1;
+    while (c > 1 && (fit.scale % c || l.bufferWidth % c || l.bufferHeight % c || fit.offsetX % c || fit.offsetY % c))
+        --c;
+    l.bufferWidth /= c;
+    l.bufferHeight /= c;
+    l.at = {fit.scale / c, fit.offsetX / c, fit.offsetY / c};
+    return l;
+}
+
+bool WaylandPresenter::Scales() const { return w_->viewporter != nullptr; }
+
 void WaylandPresenter::Add(wl_surface* surface) {
     if (!surface || w_->surfaces.count(surface)) return;
     auto s = std::make_unique<Surface>();
@@ -156,14 +199,44 @@ void WaylandPresenter::Remove(wl_surface* surface) {
     auto it = w_->surfaces.find(surface);
     if (it == w_->surfaces.end()) return;
     // Nothing of ours stays attached to a surface SDL goes on using.
+    if (it->second->viewport) {
+        wp_viewport_destroy(it->second->viewport);
+        it->second->viewport = nullptr;
+    }
     wl_surface_attach(surface, nullptr, 0, 0);
     wl_surface_commit(surface);
     w_->surfaces.erase(it);
     wl_display_flush(w_->display);
 }
 
-std::unique_ptr<ShmBuffer> WaylandPresenter::Impl::NewBuffer(int width, int height) {
+namespace {
+
+// A frame that found every buffer held is drawn as soon as one comes back:
+// the next Present may be long in coming (a still picture).
+void Released(void* data, wl_buffer*) {
+    auto* b = static_cast<ShmBuffer*>(data);
+    b->busy = false;
+    Surface& s = *b->surface;
+    if (s.waiting && !s.frame) s.presenter->Draw(s);
+}
+const wl_buffer_listener kBufferListener = {Released};
+
+}  // namespace
+
+void WaylandPresenter::Hidden(wl_surface* surface) {
+    auto it = w_->surfaces.find(surface);
+    if (it == w_->surfaces.end()) return;
+    Surface& s = *it->second;
+    if (s.frame) wl_callback_destroy(s.frame);
+    s.frame = nullptr;
+    s.waiting = false;
+    s.damage.All();
+    for (auto& b : s.buffers) b->behind.All();
+}
+
+std::unique_ptr<ShmBuffer> WaylandPresenter::Impl::NewBuffer(Surface& s, int width, int height) {
     auto b = std::make_unique<ShmBuffer>();
+    b->surface = &s;
     const int stride = width * 4;
     b->bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     const int fd = memfd_create("zenthor-frame", MFD_CLOEXEC);
@@ -206,7 +279,7 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
     for (auto& b : s.buffers) {
         if (b->busy) continue;
         if (b->width != s.width || b->height != s.height) {
-            std::unique_ptr<ShmBuffer> fresh = NewBuffer(s.width, s.height);
+            std::unique_ptr<ShmBuffer> fresh = NewBuffer(s, s.width, s.height);
             if (!fresh) return;  // no memory for it: the frame waits for the next Present
             b = std::move(fresh);
         }
@@ -218,7 +291,7 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
             s.waiting = true;  // drawn when a buffer comes back
             return;
         }
-        std::unique_ptr<ShmBuffer> b = NewBuffer(s.width, s.height);
+        std::unique_ptr<ShmBuffer> b = NewBuffer(s, s.width, s.height);
         if (!b) return;
         buffer = b.get();
         s.buffers.push_back(std::move(b));
@@ -236,13 +309,21 @@ void WaylandPresenter::Impl::Draw(Surface& s) {
     buffer->behind.Clear();
 
     wl_surface_attach(s.surface, buffer->buffer, 0, 0);
+    const bool scaled = s.viewWidth != buffer->width || s.viewHeight != buffer->height;
+    if (s.viewWidth != s.shownViewWidth || s.viewHeight != s.shownViewHeight) {
+        if (!s.viewport && scaled && viewporter) s.viewport = wp_viewporter_get_viewport(viewporter, s.surface);
+        if (s.viewport) wp_viewport_set_destination(s.viewport, scaled ? s.viewWidth : -1, scaled ? s.viewHeight : -1);
+        s.shownViewWidth = s.viewWidth;
+        s.shownViewHeight = s.viewHeight;
+    }
     const px::Rect area{0, 0, buffer->width, buffer->height};
     // damage_buffer came with wl_surface 4; before it, surface coordinates
-    // are the buffer's (no scale of our own is set).
+    // are the buffer's unless it is scaled: then the whole surface.
     const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(s.surface)) >= 4;
     auto damage = [&](const px::Rect& r) {
         if (px::Empty(r)) return;
         if (inBuffer) wl_surface_damage_buffer(s.surface, r.left, r.top, r.Width(), r.Height());
+        else if (scaled) wl_surface_damage(s.surface, 0, 0, s.viewWidth, s.viewHeight);
         else wl_surface_damage(s.surface, r.left, r.top, r.Width(), r.Height());
     };
     if (s.damage.all) damage(area);
@@ -266,19 +347,22 @@ void FrameDone(void* data, wl_callback* callback, uint32_t) {
 
 }  // namespace
 
-void WaylandPresenter::Present(wl_surface* surface, int width, int height, const px::Placement& at,
-                               const px::Buffer& src, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                               int moveCount) {
+void WaylandPresenter::Present(wl_surface* surface, int width, int height, int viewWidth, int viewHeight,
+                               const px::Placement& at, const px::Buffer& src, const px::Rect* dirty, int dirtyCount,
+                               const px::Move* moves, int moveCount) {
     auto it = w_->surfaces.find(surface);
     if (it == w_->surfaces.end() || width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0) return;
     Surface& s = *it->second;
     const bool all = !dirty || width != s.width || height != s.height || at.scale != s.at.scale ||
                      at.offsetX != s.at.offsetX || at.offsetY != s.at.offsetY || src.width != s.src.width ||
-                     src.height != s.src.height;
+                     src.height != s.src.height || viewWidth != s.viewWidth || viewHeight != s.viewHeight;
     s.src = src;
     s.at = at;
     s.width = width;
     s.height = height;
+    // Without the viewporter a buffer is shown at its own size.
+    s.viewWidth = w_->viewporter ? viewWidth : width;
+    s.viewHeight = w_->viewporter ? viewHeight : height;
     auto mark = [&](const px::Rect& r) {
         s.damage.Add(r);
         for (auto& b : s.buffers) b->behind.Add(r);

@@ -1,6 +1,7 @@
 #include "x11_wm.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -36,9 +37,12 @@ void SetWindowIcon(Display* display, unsigned long window, const IconImage* imag
     XFlush(display);
 }
 
-bool InFullscreenState(Display* display, unsigned long window) {
+namespace {
+
+// Whether the window's _NET_WM_STATE holds the atom of that name.
+bool HasState(Display* display, unsigned long window, const char* name) {
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom wanted = XInternAtom(display, name, False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -48,10 +52,31 @@ bool InFullscreenState(Display* display, unsigned long window) {
             Success &&
         type == XA_ATOM && format == 32 && data) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == fullscreen;
+        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == wanted;
     }
     if (data) XFree(data);
     return on;
+}
+
+}  // namespace
+
+bool InFullscreenState(Display* display, unsigned long window) {
+    return HasState(display, window, "_NET_WM_STATE_FULLSCREEN");
+}
+
+bool IsIconic(Display* display, unsigned long window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == wmState && format == 32 && count >= 1 && data)
+        iconic = *reinterpret_cast<const long*>(data) == IconicState;
+    if (data) XFree(data);
+    return iconic || HasState(display, window, "_NET_WM_STATE_HIDDEN");
 }
 
 void AskFullscreenState(Display* display, unsigned long window, bool on) {

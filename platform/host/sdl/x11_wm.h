@@ -26,6 +26,9 @@ bool HasWindowManager(Display* display);
 // Whether the window manager holds the window full-screen
 // (_NET_WM_STATE_FULLSCREEN in its _NET_WM_STATE): one round trip.
 bool InFullscreenState(Display* display, unsigned long window);
+// Whether the window manager holds the window iconic (ICCCM's WM_STATE, or
+// EWMH's _NET_WM_STATE_HIDDEN): a round trip or two.
+bool IsIconic(Display* display, unsigned long window);
 // Asks the window manager to put the window into its full-screen state or
 // out of it, as EWMH has a client ask.
 void AskFullscreenState(Display* display, unsigned long window, bool on);
