@@ -37,6 +37,8 @@ test=(
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)
+# The source tree's tests: the files git tracks against the source package.
+source=(git)
 # What contributors format the code with (.clang-format).
 develop=(clang-format-14)
 # The native Windows build.
@@ -59,7 +61,7 @@ case "$purpose" in
   windows) packages=("${run[@]}" "${windows[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;
   web) packages=("${run[@]}" "${web[@]}") ;;
-  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${source[@]}" "${web[@]}") ;;
   develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}" "${develop[@]}") ;;
   measure) packages=("${run[@]}" "${test[@]}" "${web[@]}" "${measure[@]}") ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, package, web, test, develop, measure)" >&2; exit 2 ;;
