@@ -280,9 +280,9 @@ TEST(ResEmbedded, IconGroupsAndImages) {
         int opaqueX, opaqueY;  // a glyph pixel, black in every glyph
     } rows[] = {
         {"ZENTHOR", {{48, 48, 8}, {16, 16, 4}}, -1, -1},
-        {MAKEINTRESOURCE(IDI_MINIMIZE), {{10, 10, 1}}, 2, 7},
+        {MAKEINTRESOURCE(IDI_MINIMIZE), {{10, 10, 8}}, 2, 7},
         {MAKEINTRESOURCE(IDI_CLOSE), {{10, 10, 8}}, 1, 1},
-        {MAKEINTRESOURCE(IDI_RESTORE), {{10, 10, 1}}, 3, 1},
+        {MAKEINTRESOURCE(IDI_RESTORE), {{10, 10, 8}}, 3, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(IS_INTRESOURCE(row.name) ? std::to_string(reinterpret_cast<uintptr_t>(row.name)) : row.name);
