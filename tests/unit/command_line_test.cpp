@@ -18,13 +18,16 @@ res::Span VersionBlock() {
     return span;
 }
 
+// The version's four parts, as res/version.h sets them.
+constexpr uint32_t kParts[] = {ZENTHOR_VERSION};
+
 TEST(VersionInfo, TheProgramsBlock) {
     res::VersionInfo info;
     ASSERT_TRUE(res::ParseVersionInfo(VersionBlock(), &info));
-    EXPECT_EQ(info.fileVersionMS, 0x00010000u);
-    EXPECT_EQ(info.fileVersionLS, 0x00000001u);
-    EXPECT_EQ(info.productVersionMS, 0x00010000u);
-    EXPECT_EQ(info.productVersionLS, 0x00000001u);
+    EXPECT_EQ(info.fileVersionMS, kParts[0] << 16 | kParts[1]);
+    EXPECT_EQ(info.fileVersionLS, kParts[2] << 16 | kParts[3]);
+    EXPECT_EQ(info.productVersionMS, kParts[0] << 16 | kParts[1]);
+    EXPECT_EQ(info.productVersionLS, kParts[2] << 16 | kParts[3]);
     EXPECT_EQ(info.flagsMask, 0x3Fu);
     EXPECT_EQ(info.flags, 0u);
     EXPECT_EQ(info.os, 0x00040004u);  // VOS_NT_WINDOWS32
