@@ -39,13 +39,10 @@ run:
 test: test-deps
 	@tools/run-tests.sh
 
-# The inner loop: build, then the unit and integration tests only; one line
-# when they pass, the output of those that failed otherwise.
+# The inner loop: build, then the unit and integration tests and the format
+# check only; one line when they pass, the output of those that failed otherwise.
 check: test-deps
-	@tools/build.sh $(BUILD)
-	@log=$$(mktemp); \
-	if (cd $(BUILD) && ctest -L 'unit|integration' -j $(JOBS) --output-on-failure) >$$log 2>&1; \
-	then grep 'tests passed' $$log; rm -f $$log; else cat $$log; rm -f $$log; exit 1; fi
+	@tools/check.sh $(BUILD)
 
 # The native Windows executable, cross-compiled: build-win/zenthor.exe.
 windows:

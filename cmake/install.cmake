@@ -5,14 +5,10 @@
 # benchmarks stay in the build tree.
 include(GNUInstallDirs)
 
-# The one version: the version block of the resource script, which
-# --version also reads from the executable.
-file(STRINGS ${CMAKE_SOURCE_DIR}/res/zenthor.rc ZENTHOR_VERSION_LINE REGEX "^ *PRODUCTVERSION ")
-if(NOT ZENTHOR_VERSION_LINE MATCHES "PRODUCTVERSION +([0-9]+) *, *([0-9]+) *, *([0-9]+) *, *([0-9]+)")
-  message(FATAL_ERROR "res/zenthor.rc has no PRODUCTVERSION line to take the version from")
+# The version and its release date: cmake/version.cmake.
+if(NOT ZENTHOR_RELEASE_DATE)
+  message(FATAL_ERROR "CHANGELOG.md has no section \"## [${ZENTHOR_VERSION}] - YYYY-MM-DD\" for the metainfo's release")
 endif()
-set(ZENTHOR_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/zenthor.rc)
 
 set(ZENTHOR_METAINFO cz.zenthor.zenthor.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/data/${ZENTHOR_METAINFO}.in ${CMAKE_BINARY_DIR}/data/${ZENTHOR_METAINFO} @ONLY)

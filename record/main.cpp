@@ -10,6 +10,7 @@
 #include "input_file.h"
 #include "output.h"
 #include "picture.h"
+#include "platform/gdi/gdi.h"
 #include "platform/res/res.h"
 #include "script.h"
 #include "session.h"
@@ -157,6 +158,11 @@ int Run(int argc, char** argv) {
         if (o.width) desktop = record::Stretch(desktop.view(), o.width, o.height);
     }
 
+    // A screen without its texts is no recording of the program.
+    if (!gdi::AnyFontFace())
+        throw record::Failure(1,
+                              "no font: fontconfig finds no font face at all (a sans-serif face such as "
+                              "Liberation Sans is needed)");
     record::RemoveStagingOnSignals();
     const int scale = o.timing.scale;
     std::unique_ptr<record::Output> output = record::MakeOutput(kind, o.output, record::kScreenWidth * scale,
@@ -176,7 +182,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zenthor-record: %s\n", f.what());
         code = f.code;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zenthor-record: %s\n", e.what());
+        std::fprintf(stderr, "zenthor-record: %s\n", host::Printable(e.what()).c_str());
         code = 1;
     }
     std::fflush(stdout);

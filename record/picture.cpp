@@ -13,14 +13,12 @@
 
 namespace record {
 
-px::OwnedBuffer ReadPng(const std::string& path) {
-    const std::string what = "desktop picture " + path + ": ";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile("desktop picture", path), std::fclose);
+namespace {
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_stdio(&image, file.get()))
-        throw BadInput(what + "not a readable PNG (" + image.message + ")");
+// The rest of a read that png_image_begin_read_* began: the size checked,
+// the pixels as BGRX32 with transparency laid on black.
+px::OwnedBuffer FinishPng(png_image& image, bool begun, const std::string& what) {
+    if (!begun) throw BadInput(what + "not a readable PNG (" + image.message + ")");
     if (image.width == 0 || image.height == 0 || image.width > kMaxDesktopSide || image.height > kMaxDesktopSide) {
         png_image_free(&image);
         throw BadInput(what + "it is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
@@ -41,6 +39,23 @@ px::OwnedBuffer ReadPng(const std::string& path) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+px::OwnedBuffer ReadPng(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile("desktop picture", path), std::fclose);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const bool begun = png_image_begin_read_from_stdio(&image, file.get());
+    return FinishPng(image, begun, "desktop picture " + path + ": ");
+}
+
+px::OwnedBuffer ReadPngBytes(const void* data, size_t size, const std::string& what) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const bool begun = png_image_begin_read_from_memory(&image, data, size);
+    return FinishPng(image, begun, what + ": ");
 }
 
 namespace {

@@ -13,6 +13,8 @@ constexpr int kMaxDesktopSide = 8192;
 // A PNG of any kind as BGRX32, transparency laid on black. Throws BadInput
 // with the reason when the file is missing, unreadable or too large.
 px::OwnedBuffer ReadPng(const std::string& path);
+// The same from the bytes of a PNG; `what` begins the message.
+px::OwnedBuffer ReadPngBytes(const void* data, size_t size, const std::string& what);
 
 // Writes BGRX32 (or any format) pixels as an 8-bit RGB PNG; false on
 // failure, with the reason in *why (libpng prints nothing of its own).

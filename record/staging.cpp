@@ -1,5 +1,6 @@
 #include "staging.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace record {
 namespace {
@@ -135,6 +137,46 @@ std::string StagingPath(const std::string& output) {
     const size_t slash = p.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
     return dir + ".zenthor-record-" + std::to_string(::getpid()) + ".partial";
+}
+
+void RemoveStaleStaging(const std::string& output) {
+    const std::string p = WithoutSlash(output);
+    const size_t slash = p.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;  // the output's own checks say why, if it matters
+    static const char kPrefix[] = ".zenthor-record-", kSuffix[] = ".partial";
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const size_t pre = sizeof kPrefix - 1, suf = sizeof kSuffix - 1;
+        if (name.size() <= pre + suf || name.compare(0, pre, kPrefix) != 0 ||
+            name.compare(name.size() - suf, suf, kSuffix) != 0)
+            continue;
+        const std::string digits = name.substr(pre, name.size() - pre - suf);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(dir + name);
+    }
+    ::closedir(d);
+    for (const std::string& path : stale) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        // Only what a recorder puts there: frames; anything else keeps the folder.
+        if (DIR* f = ::opendir(path.c_str())) {
+            while (dirent* e = ::readdir(f)) {
+                const std::string name = e->d_name;
+                if (name.size() == 9 && name.compare(5, 4, ".png") == 0 && name.find_first_not_of("0123456789") == 5)
+                    ::unlink((path + "/" + name).c_str());
+            }
+            ::closedir(f);
+        }
+        ::rmdir(path.c_str());
+    }
 }
 
 Failure WriteFailure(const std::string& output, const std::string& why) {

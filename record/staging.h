@@ -15,6 +15,10 @@ namespace record {
 std::string StagingPath(const std::string& output);
 std::string WithoutSlash(std::string path);
 
+// The staging files and folders that recorders ended by SIGKILL (or a
+// power cut) left in the output's folder: those whose process is gone.
+void RemoveStaleStaging(const std::string& output);
+
 // What cannot be written, named as the user named it.
 Failure WriteFailure(const std::string& output, const std::string& why);
 

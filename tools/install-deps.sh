@@ -9,8 +9,8 @@
 # executable), package (the Debian package of `make deb`: run + package),
 # web (the page: the compiler to WebAssembly, the browser its tests drive,
 # and FreeType's source), test (everything `make test` builds and starts:
-# run + test + windows + wine + package + web), develop (test + the
-# formatter), measure (the measuring scripts: test + measure).
+# run + test + windows + wine + package + source + develop + web), develop
+# (test: the formatter is among it), measure (the measuring scripts: test + measure).
 set -euo pipefail
 
 # Building and running the program.
@@ -49,7 +49,9 @@ test=(
 )
 # The Debian package: dpkg-buildpackage, debhelper's dh, and its checker.
 package=(dpkg-dev debhelper lintian)
-# What contributors format the code with (.clang-format).
+# The source tree's tests: the files git tracks against the source package.
+source=(git)
+# What contributors format the code with (.clang-format); make check checks it.
 develop=(clang-format-14)
 # The native Windows build.
 windows=(g++-mingw-w64-x86-64)
@@ -71,8 +73,8 @@ case "$purpose" in
   windows) packages=("${run[@]}" "${windows[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;
   web) packages=("${run[@]}" "${web[@]}") ;;
-  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}") ;;
-  develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${web[@]}" "${develop[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${source[@]}" "${develop[@]}" "${web[@]}") ;;
+  develop) packages=("${run[@]}" "${test[@]}" "${windows[@]}" "${wine[@]}" "${package[@]}" "${source[@]}" "${develop[@]}" "${web[@]}") ;;
   measure) packages=("${run[@]}" "${test[@]}" "${web[@]}" "${measure[@]}") ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, windows, package, web, test, develop, measure)" >&2; exit 2 ;;
 esac

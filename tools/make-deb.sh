@@ -8,10 +8,10 @@
 set -euo pipefail
 out=$(realpath -m "${1:-.}")
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^ *PRODUCTVERSION *\([0-9]*\) *, *\([0-9]*\) *, *\([0-9]*\) *, *\([0-9]*\).*/\1.\2.\3.\4/p' res/zenthor.rc)
+version=$(sed -n 's/^#define ZENTHOR_VERSION *\([0-9]*\) *, *\([0-9]*\) *, *\([0-9]*\) *, *\([0-9]*\) *$/\1.\2.\3.\4/p' res/version.h)
 changelog=$(dpkg-parsechangelog -S Version)
 if [ "$version" != "$changelog" ]; then
-  echo "make-deb.sh: debian/changelog is at $changelog, the version block of res/zenthor.rc at $version" >&2
+  echo "make-deb.sh: debian/changelog is at $changelog, res/version.h at $version" >&2
   exit 1
 fi
 work=$(mktemp -d)

@@ -546,8 +546,8 @@ def main():
     large, small = zenthor_large(), zenthor_small()
     icons = [
         ("zenthor.ico", [(large, 8, None), (small, 4, VGA16)]),
-        ("minimize.ico", [(glyph(MINIMIZE), 1, None)]),
-        ("restore.ico", [(glyph(RESTORE), 1, None)]),
+        ("minimize.ico", [(glyph(MINIMIZE), 8, None)]),
+        ("restore.ico", [(glyph(RESTORE), 8, None)]),
         ("close.ico", [(glyph(CLOSE), 8, None)]),
     ]
     # Previews are a separate run: rewriting the committed files on the way

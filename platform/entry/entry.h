@@ -16,4 +16,12 @@ namespace entry {
 // exit code (1 when the answer could not be written).
 bool AnswerCommandLine(int argc, char** argv, std::FILE* out, int* exitCode);
 
+// The descriptors a session takes at most (the X connections, SDL's, the
+// font files as they load), with room to spare: a run takes 6 beyond stdio.
+constexpr int kDescriptorsNeeded = 16;
+
+// False when fewer than kDescriptorsNeeded descriptor numbers are free
+// below the process's limit, with the limit and the free count.
+bool EnoughDescriptors(int* limit, int* free);
+
 }  // namespace entry

@@ -10,6 +10,11 @@
 
 int main(int argc, char** argv) {
     if (int code; entry::AnswerCommandLine(argc, argv, stdout, &code)) return code;
+    if (int limit = 0, free = 0; !entry::EnoughDescriptors(&limit, &free)) {
+        std::fprintf(stderr, "zenthor: too few file descriptors: %d free of the limit of %d (ulimit -n), %d needed\n",
+                     free, limit, entry::kDescriptorsNeeded);
+        return 1;
+    }
     std::unique_ptr<host::Backend> backend = host::sdl::CreateBackend();
     if (!backend) return 1;  // CreateBackend said why, in one line
     if (!gdi::AnyFontFace()) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "../px/pixels.h"
 #include "../px/rect.h"
@@ -156,5 +157,9 @@ public:
 Backend& Get();
 void Install(std::unique_ptr<Backend> backend);
 bool Installed();
+
+// Text from the user or the environment made safe for a terminal: control
+// bytes (NUL, ESC, BEL, DEL and the C1 controls) as \xNN, the rest as it is.
+std::string Printable(const std::string& text);
 
 }  // namespace host

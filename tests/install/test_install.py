@@ -146,9 +146,9 @@ def versions(source, build):
     code, out = run([os.path.join(build, "zenthor"), "--version"])
     check(code == 0 and re.match(r"Zenthor \d+\.\d+\.\d+\.\d+\n", out), "zenthor --version: exit %d, %r" % (code, out))
     number = out.split()[1]
-    rc = open(os.path.join(source, "res", "zenthor.rc"), encoding="utf-8").read()
-    block = re.search(r"PRODUCTVERSION (\d+),(\d+),(\d+),(\d+)", rc)
-    check(block and ".".join(block.groups()) == number, "--version says %s, the resource script %s" % (number, block))
+    header = open(os.path.join(source, "res", "version.h"), encoding="utf-8").read()
+    block = re.search(r"^#define ZENTHOR_VERSION (\d+), (\d+), (\d+), (\d+)$", header, re.M)
+    check(block and ".".join(block.groups()) == number, "--version says %s, res/version.h %s" % (number, block))
     check("MIT licence" in out, "--version names no licence: %r" % out)
     code, out = run([os.path.join(build, "record", "zenthor-record"), "--version"])
     check(code == 0 and out == "zenthor-record %s\n" % number, "zenthor-record --version: exit %d, %r" % (code, out))

@@ -9,6 +9,7 @@ Only the Python standard library is used.
 import ctypes
 import ctypes.util
 import os
+import sys
 import time
 from collections import Counter
 
@@ -294,3 +295,42 @@ def close_help(x, app):
     x.focus(dialog)
     x.key("Return")
     x.wait_gone("Zenthor ", app)
+
+
+# ---- the caption buttons of the full-screen window
+
+CAPTION_BUTTONS = ((586, "minimise"), (604, "restore"), (622, "close"))  # x in the client area; y 1, 16 x 16
+
+
+def caption_glyphs():
+    """The glyph of each caption button's icon as tools/make_art.py draws it: rows of '#' and '.'."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    import make_art
+    return {"minimise": make_art.MINIMIZE, "restore": make_art.RESTORE, "close": make_art.CLOSE}
+
+
+def caption_button_probes(shot, origin):
+    """What each caption button shows inside its edges: its glyph in black,
+    trimmed to its dark pixels, on the button's face; nothing white."""
+    glyphs = caption_glyphs()
+    bad = []
+    for bx, name in CAPTION_BUTTONS:
+        x0, y0 = origin[0] + bx, origin[1] + 1
+        rows = ["".join("#" if max(shot.pixel(x0 + i, y0 + j)) < 64 else
+                        "W" if min(shot.pixel(x0 + i, y0 + j)) >= 250 else "." for i in range(2, 14))
+                for j in range(2, 14)]
+        if any("W" in r for r in rows):
+            bad.append("the %s button has white inside its edges:\n  %s" % (name, "\n  ".join(rows)))
+        elif trimmed(rows) != trimmed(glyphs[name]):
+            bad.append("the %s button shows\n  %s\nnot its glyph\n  %s"
+                       % (name, "\n  ".join(trimmed(rows)), "\n  ".join(trimmed(glyphs[name]))))
+    return bad
+
+
+def trimmed(rows):
+    """The rows cut to the bounding box of their '#'s."""
+    marked = [j for j, r in enumerate(rows) if "#" in r]
+    if not marked:
+        return []
+    cols = [i for r in rows for i, c in enumerate(r) if c == "#"]
+    return [r[min(cols):max(cols) + 1].replace("W", ".") for r in rows[marked[0]:marked[-1] + 1]]

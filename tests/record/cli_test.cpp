@@ -37,6 +37,8 @@ TEST_P(BadInput, OneLineExitCodeTwoAndNothingWritten) {
         std::ofstream(dir + "/notes") << "a file without an extension\n";
         ::mkfifo((dir + "/fifo").c_str(), 0644);  // nobody writes to it
         ::mkdir((dir + "/folder").c_str(), 0755);
+        ::mkdir((dir + "/d.webp").c_str(), 0755);
+        std::ofstream(dir + "/nul.txt") << std::string("1 Return\0 and\x1b[2J more\n", 23);
     }
     std::vector<std::string> args;
     for (std::string a : c.args) {
@@ -54,6 +56,10 @@ TEST_P(BadInput, OneLineExitCodeTwoAndNothingWritten) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(run.err.rfind("zenthor-record: ", 0), 0u) << c.what << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+    EXPECT_EQ(std::count_if(run.err.begin(), run.err.end() - 1,
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+              0)
+        << c.what << ": a control byte reaches the terminal";
     EXPECT_EQ(Entries(dir), before) << c.what << ": the folder changed";
 }
 
@@ -68,6 +74,8 @@ const BadCase kBadCases[] = {
     {"x outside the screen", {"--input", "1 click 640,0"}, "out.webp", "outside the 640 x 480 screen"},
     {"y outside the screen", {"--input", "3 rclick 40,480"}, "out.webp", "outside the 640 x 480 screen"},
     {"a bad line of a file", {"--input", "@script.txt"}, "out.webp", "\"3 rclick 40,1200\""},
+    {"control bytes in a script", {"--input", "1 \x1b[2J\a\x7f"}, "out.webp", "unknown key \"\\x1b[2J\\x07\\x7f\""},
+    {"a NUL in a script file", {"--input", "@nul.txt"}, "out.webp", "\"1 Return\\x00 and\\x1b[2J more\""},
     {"missing input file", {"--input", "@none.txt"}, "out.webp", "cannot open"},
     {"input from a FIFO", {"--input", "@fifo"}, "out.webp", "not a regular file"},
     {"desktop from a FIFO", {"--desktop", "@fifo"}, "out.webp", "not a regular file"},
@@ -81,6 +89,8 @@ const BadCase kBadCases[] = {
     {"output is /dev/full", {"/dev/full"}, nullptr, "not a folder"},
     {"input after the end", {"--seconds", "2", "--input", "5 Return"}, "out.webp", "after the end"},
     {"unknown extension", {}, "out.mp4", "unknown output extension \".mp4\""},
+    {"only an extension", {}, ".webp", "a name is needed before .webp"},
+    {"an empty folder named as a file", {}, "d.webp", "is a folder"},
     {"output in a missing folder", {}, "none/out.webp", "cannot write"},
     {"frames in a missing folder", {}, "none/frames/", "cannot write"},
     {"zero length", {"--seconds", "0"}, "out.webp", "--seconds"},
@@ -110,6 +120,21 @@ TEST(RecorderOutput, AFolderThatIsNotEmptyIsRefused) {
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("not empty"), std::string::npos) << run.err;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"keep.txt"});
+}
+
+// Without a font face the screen would have no text: refused as the program
+// itself refuses, before anything is written.
+TEST(RecorderOutput, NoFontIsOneLineAndExitCodeOne) {
+    const std::string dir = ScratchDir();
+    std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir
+                                       << "/cache</cachedir></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
+    const RecorderRun run = RunRecorder({"--seconds", "0.2", dir + "/out.webp"});
+    ::unsetenv("FONTCONFIG_FILE");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("zenthor-record: no font", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const std::string& e : Entries(dir)) EXPECT_TRUE(e == "fonts.conf" || e == "cache") << e;
 }
 
 // Every format, twice: the same bytes, and nothing else left in the folder.

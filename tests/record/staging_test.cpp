@@ -74,6 +74,39 @@ TEST(RecorderStaging, ASignalThatEndsTheRecordingLeavesNothing) {
     }
 }
 
+// Waits until the recorder in dir has staged its output (and, for frames, some frames).
+bool Staged(const std::string& dir, pid_t pid, bool frames) {
+    const std::string staging = dir + "/.zenthor-record-" + std::to_string(pid) + ".partial";
+    for (int i = 0; i < 2000; ++i) {
+        if (::access(staging.c_str(), F_OK) == 0 && (!frames || Entries(staging).size() >= 3)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// SIGKILL leaves the staging behind; the next run in that folder removes
+// what a dead recorder left and keeps a live one's.
+TEST(RecorderStaging, WhatAKilledRecorderLeftTheNextRunRemoves) {
+    const std::string dir = ScratchDir();
+    // Both at once: either, starting, would remove the other's once it is dead.
+    const pid_t dead[] = {StartRecorder({"--input", kEffects, "--seconds", "3600", dir + "/frames"}),
+                          StartRecorder({"--input", kEffects, "--seconds", "3600", dir + "/out.webp"})};
+    ASSERT_TRUE(Staged(dir, dead[0], true) && Staged(dir, dead[1], false));
+    for (pid_t pid : dead) {
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    }
+    ASSERT_EQ(Entries(dir).size(), 2u);
+    const pid_t live = StartRecorder({"--seconds", "3600", dir + "/live"});
+    ASSERT_TRUE(Staged(dir, live, true));
+    const RecorderRun run = RunRecorder({"--seconds", "0.2", dir + "/short.gif"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Entries(dir),
+              (std::vector<std::string>{".zenthor-record-" + std::to_string(live) + ".partial", "short.gif"}));
+    ::kill(live, SIGTERM);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+}
+
 bool TakesSignal(pid_t pid, const std::string& thread, int sig) {
     std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/task/" + thread + "/status"));
     for (std::string line; std::getline(status, line);)

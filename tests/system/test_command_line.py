@@ -2,6 +2,7 @@
 is ignored, so the program goes on to look for its display as always."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -14,6 +15,12 @@ def run(exe, *args):
     return r.returncode, r.stdout.decode(), r.stderr.decode()
 
 
+def version():
+    """The dotted version that res/version.h sets."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "version.h")) as f:
+        return re.search(r"^#define ZENTHOR_VERSION (\d+), (\d+), (\d+), (\d+)$", f.read(), re.M).expand(r"\1.\2.\3.\4")
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     problems = []
@@ -22,7 +29,7 @@ def main():
         if code != 0 or not out.startswith("Usage: zenthor") or "Escape" not in out or err:
             problems.append("%s: exit %d, stdout %r, stderr %r" % (option, code, out[:80], err))
     code, out, err = run(exe, "--version")
-    if (code, out.splitlines()[:1], err) != (0, ["Zenthor 1.0.0.1"], "") or "MIT licence" not in out:
+    if (code, out.splitlines()[:1], err) != (0, ["Zenthor " + version()], "") or "MIT licence" not in out:
         problems.append("--version: exit %d, stdout %r, stderr %r" % (code, out, err))
     code, out, err = run(exe, "--fullscreen", "extra")
     if code == 0 or out or "display" not in err.lower():

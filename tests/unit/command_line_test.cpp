@@ -8,6 +8,7 @@
 
 #include "platform/entry/entry.h"
 #include "platform/res/res.h"
+#include "res/version.h"
 
 namespace {
 
@@ -17,13 +18,16 @@ res::Span VersionBlock() {
     return span;
 }
 
+// The version's four parts, as res/version.h sets them.
+constexpr uint32_t kParts[] = {ZENTHOR_VERSION};
+
 TEST(VersionInfo, TheProgramsBlock) {
     res::VersionInfo info;
     ASSERT_TRUE(res::ParseVersionInfo(VersionBlock(), &info));
-    EXPECT_EQ(info.fileVersionMS, 0x00010000u);
-    EXPECT_EQ(info.fileVersionLS, 0x00000001u);
-    EXPECT_EQ(info.productVersionMS, 0x00010000u);
-    EXPECT_EQ(info.productVersionLS, 0x00000001u);
+    EXPECT_EQ(info.fileVersionMS, kParts[0] << 16 | kParts[1]);
+    EXPECT_EQ(info.fileVersionLS, kParts[2] << 16 | kParts[3]);
+    EXPECT_EQ(info.productVersionMS, kParts[0] << 16 | kParts[1]);
+    EXPECT_EQ(info.productVersionLS, kParts[2] << 16 | kParts[3]);
     EXPECT_EQ(info.flagsMask, 0x3Fu);
     EXPECT_EQ(info.flags, 0u);
     EXPECT_EQ(info.os, 0x00040004u);  // VOS_NT_WINDOWS32
@@ -35,14 +39,14 @@ TEST(VersionInfo, TheProgramsBlock) {
         {"Comments", "Zenthor, v1.0"},
         {"CompanyName", "The Zenthor developers"},
         {"FileDescription", "Zenthor"},
-        {"FileVersion", "1, 0, 0, 1"},
+        {"FileVersion", ZENTHOR_VERSION_TEXT(ZENTHOR_VERSION)},
         {"InternalName", "Zenthor"},
         {"LegalCopyright", "Copyright (c) 2026 The Zenthor developers"},
         {"LegalTrademarks", ""},
         {"OriginalFilename", "Zenthor.exe"},
         {"PrivateBuild", ""},
         {"ProductName", "  Zenthor"},
-        {"ProductVersion", "1, 0, 0, 1"},
+        {"ProductVersion", ZENTHOR_VERSION_TEXT(ZENTHOR_VERSION)},
         {"SpecialBuild", ""},
     };
     EXPECT_EQ(info.tables[0].values, expected);
@@ -116,9 +120,16 @@ Answer Ask(std::vector<std::string> args, std::FILE* out = nullptr) {
     return a;
 }
 
-const char kVersion[] =
-    "Zenthor 1.0.0.1\nCopyright (c) 2026 The Zenthor developers\n"
-    "Released under the MIT licence. There is NO WARRANTY, to the extent permitted by law.\n";
+// "1.0.0.1" from the one place that sets the version.
+std::string Dotted() {
+    std::string v = ZENTHOR_VERSION_TEXT(ZENTHOR_VERSION);
+    for (size_t at; (at = v.find(", ")) != std::string::npos;) v.replace(at, 2, ".");
+    return v;
+}
+
+const std::string kVersion = "Zenthor " + Dotted() +
+                             "\nCopyright (c) 2026 The Zenthor developers\n"
+                             "Released under the MIT licence. There is NO WARRANTY, to the extent permitted by law.\n";
 
 TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
     struct Row {
@@ -134,9 +145,9 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
         {{"-v"}, false, ""},
         {{"--help"}, true, "Usage: zenthor [-h | --help | --version]\n"},
         {{"-h"}, true, "Usage: zenthor [-h | --help | --version]\n"},
-        {{"--version"}, true, kVersion},
-        {{"whatever", "--version"}, true, kVersion},
-        {{"--version", "--help"}, true, kVersion},  // the first one answers
+        {{"--version"}, true, kVersion.c_str()},
+        {{"whatever", "--version"}, true, kVersion.c_str()},
+        {{"--version", "--help"}, true, kVersion.c_str()},  // the first one answers
         {{"--help", "--version"}, true, "Usage: "},
     };
     for (const Row& row : rows) {
@@ -155,7 +166,7 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresTheRest) {
     EXPECT_EQ(Ask({"--version"}).out, kVersion);
     std::string version;
     ASSERT_TRUE(res::ProductVersion(&version));
-    EXPECT_EQ(version, "1.0.0.1");
+    EXPECT_EQ(version, Dotted());
 }
 
 TEST(CommandLine, HelpNamesEveryKey) {

@@ -6,6 +6,7 @@
 
 #include "platform/res/res.h"
 #include "res/resource.h"
+#include "res/version.h"
 
 namespace {
 
@@ -280,9 +281,9 @@ TEST(ResEmbedded, IconGroupsAndImages) {
         int opaqueX, opaqueY;  // a glyph pixel, black in every glyph
     } rows[] = {
         {"ZENTHOR", {{48, 48, 8}, {16, 16, 4}}, -1, -1},
-        {MAKEINTRESOURCE(IDI_MINIMIZE), {{10, 10, 1}}, 2, 7},
+        {MAKEINTRESOURCE(IDI_MINIMIZE), {{10, 10, 8}}, 2, 7},
         {MAKEINTRESOURCE(IDI_CLOSE), {{10, 10, 8}}, 1, 1},
-        {MAKEINTRESOURCE(IDI_RESTORE), {{10, 10, 1}}, 3, 1},
+        {MAKEINTRESOURCE(IDI_RESTORE), {{10, 10, 8}}, 3, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(IS_INTRESOURCE(row.name) ? std::to_string(reinterpret_cast<uintptr_t>(row.name)) : row.name);
@@ -324,12 +325,13 @@ TEST(ResEmbedded, VersionBlockNamesItsLanguage) {
     // VS_FIXEDFILEINFO follows the root key "VS_VERSION_INFO" and its padding.
     ASSERT_GE(v.size, 40u + 52);
     EXPECT_EQ(Dword(v, 40), 0xFEEF04BDu);  // signature
-    EXPECT_EQ(Dword(v, 48), 0x00010000u);  // file version 1.0 ...
-    EXPECT_EQ(Dword(v, 52), 0x00000001u);  // ... .0.1
-    EXPECT_EQ(Dword(v, 64), 0x3Fu);        // flags mask
-    EXPECT_EQ(Dword(v, 68), 0u);           // flags
-    EXPECT_EQ(Dword(v, 72), 0x00040004u);  // VOS_NT_WINDOWS32
-    EXPECT_EQ(Dword(v, 76), 1u);           // VFT_APP
+    constexpr uint32_t parts[] = {ZENTHOR_VERSION};
+    EXPECT_EQ(Dword(v, 48), parts[0] << 16 | parts[1]);  // file version A.B ...
+    EXPECT_EQ(Dword(v, 52), parts[2] << 16 | parts[3]);  // ... .C.D
+    EXPECT_EQ(Dword(v, 64), 0x3Fu);                      // flags mask
+    EXPECT_EQ(Dword(v, 68), 0u);                         // flags
+    EXPECT_EQ(Dword(v, 72), 0x00040004u);                // VOS_NT_WINDOWS32
+    EXPECT_EQ(Dword(v, 76), 1u);                         // VFT_APP
     std::u16string all(reinterpret_cast<const char16_t*>(v.data), v.size / 2);
     EXPECT_NE(all.find(u"040504b0"), std::u16string::npos);
     EXPECT_NE(all.find(u"  Zenthor"), std::u16string::npos);

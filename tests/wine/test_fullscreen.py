@@ -1,11 +1,12 @@
 """zenthor.exe under Wine on a display that offers 640 x 480: the help dialog
 opens at start and Enter closes it; the screen is switched to 640 x 480 with
-the frame's rings and the shrunk desktop in place; each key 1 to 6 shows its
+the frame's rings and the shrunk desktop in place, and the caption buttons show
+their glyphs; each key 1 to 6 shows its
 effect and the same key again the pristine picture; no message box opens;
 Escape ends the program with exit code 0 and the desktop's mode comes back."""
 
 import winesession
-from checks import check_effect_keys, close_help, fail, frame_probes, picture_probes, probe_all
+from checks import caption_button_probes, check_effect_keys, close_help, fail, frame_probes, picture_probes, probe_all
 
 
 def check(x, exe):
@@ -16,6 +17,7 @@ def check(x, exe):
         fail("the screen is %dx%d, not switched to 640x480" % x.screen_size())
     x.wait_for(lambda shot: probe_all(shot, frame_probes((0, 0)) + picture_probes(x, (0, 0))),
                "the full-screen frame and picture")
+    x.wait_for(lambda shot: caption_button_probes(shot, (0, 0)), "the caption buttons' glyphs")
 
     check_effect_keys(x, win, (0, 0))
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,7 @@ const px::Buffer* SdlBackend::CapturePortal() {
     request.maxWidth = 4 * box.Width() + 64;
     request.maxHeight = 4 * box.Height() + 64;
     if (TakePortalScreenshot(request, &portalPicture_, &why) != PortalResult::Ok) {
-        std::fprintf(stderr, "zenthor: no snapshot of the desktop: %s\n", why.c_str());
+        std::fprintf(stderr, "zenthor: no snapshot of the desktop: %s\n", Printable(why).c_str());
         return nullptr;
     }
     const px::Buffer& all = portalPicture_.view();
@@ -141,6 +142,20 @@ bool Set(const char* name) {
     return v && *v;
 }
 
+// A variable's value as a message shows it: a garbage value must not drive the terminal.
+std::string Shown(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? Printable(v) : std::string("unset");
+}
+
+// libwayland prints its complaints itself, before ours: they become our reason.
+char waylandSaid[256];
+void OnWaylandLog(const char* format, va_list args) {
+    std::vsnprintf(waylandSaid, sizeof waylandSaid, format, args);
+    const size_t n = std::strlen(waylandSaid);
+    if (n && waylandSaid[n - 1] == '\n') waylandSaid[n - 1] = 0;
+}
+
 // Native Wayland windows: SDL's Wayland driver keeps them and their events,
 // the wl_shm presenter draws into their surfaces. The compositor knows the
 // desktop entry's icon by the app id, which SDL takes from
@@ -149,12 +164,21 @@ std::unique_ptr<host::Backend> CreateWaylandBackend() {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zenthor", 0);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     CommonHints();
-    // Asked by us within two seconds, not by SDL within 25.
-    SetCursorSettingsFromPortal(2000);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
+    wl_log_set_handler_client(OnWaylandLog);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* why = nullptr;
+    // A relative display name is a socket in XDG_RUNTIME_DIR.
+    if (name[0] != '/' && (!runtime || runtime[0] != '/')) {
+        why = "XDG_RUNTIME_DIR, the folder of its socket, is not set to an absolute path";
+    } else {
+        // Asked by us within two seconds, not by SDL within 25.
+        SetCursorSettingsFromPortal(2000);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) why = waylandSaid[0] ? waylandSaid : SDL_GetError();
+    }
+    if (why) {
         std::fprintf(stderr, "zenthor: cannot open the Wayland display (WAYLAND_DISPLAY=%s): %s\n",
-                     name ? name : "unset", SDL_GetError());
+                     Shown("WAYLAND_DISPLAY").c_str(), Printable(why).c_str());
         return nullptr;
     }
     SDL_StopTextInput();
@@ -200,8 +224,7 @@ std::unique_ptr<host::Backend> CreateBackend() {
     const char* error = nullptr;
     std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(&error);
     if (!desktop) {
-        const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "zenthor: %s (DISPLAY=%s)\n", error, name ? name : "unset");
+        std::fprintf(stderr, "zenthor: %s (DISPLAY=%s)\n", error, Shown("DISPLAY").c_str());
         return nullptr;
     }
     // The desktop is X's, so the windows are too; SDL keeps them and their
@@ -215,7 +238,7 @@ std::unique_ptr<host::Backend> CreateBackend() {
         // A server that died meanwhile is said as such, once: the round
         // trip ends the process through the handler above.
         XSync(desktop->Connection(), False);
-        std::fprintf(stderr, "zenthor: cannot open the display: %s\n", SDL_GetError());
+        std::fprintf(stderr, "zenthor: cannot open the display: %s\n", Printable(SDL_GetError()).c_str());
         return nullptr;
     }
     EndProcessOnLostConnection();  // again after SDL_Init, which may set a handler of its own
