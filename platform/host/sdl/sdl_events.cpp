@@ -76,6 +76,7 @@ void SdlBackend::Pump() {
         }
         if (news) lastNews_ = now;
     }
+    if (desktop_) FocusShownBoxes();
     if (presenter_) {
         presenter_->Poll(now);
         for (auto& [id, w] : windows_) {

@@ -44,6 +44,8 @@ struct HostWindow {
     wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
     bool showPending = false;               // natively: shown by the layer, mapped at the next pump
     int drawnWidth = 0, drawnHeight = 0;    // the window's size when last drawn
+    bool modal = false;                     // a modal box over another window (transient for it on X)
+    uint32_t focusUntil = 0;                // shown modal box: given the keyboard once viewable, until then
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection
@@ -144,6 +146,7 @@ private:
     static bool FrameKnown(HostWindow& w);
     void Cover(HostWindow& w);
     void TakeKeyboard(HostWindow& w);
+    void FocusShownBoxes();
     void Place(HostWindow& w);
 
     // Drawing into a window (sdl_present.cpp).
