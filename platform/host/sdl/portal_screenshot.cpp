@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_uri.h"
+
 namespace host::sdl {
 namespace {
 
@@ -175,7 +177,7 @@ PortalResult TakePortalScreenshot(int timeoutMs, px::OwnedBuffer* out, std::stri
                                             : "the desktop portal refused the screenshot (response " +
                                                   std::to_string(answer.response) + ")";
             } else {
-                gchar* file = g_filename_from_uri(answer.uri.c_str(), nullptr, nullptr);
+                gchar* file = FileOfUri(answer.uri.c_str());
                 if (file && ReadPng(file, out)) {
                     result = PortalResult::Ok;
                 } else {
