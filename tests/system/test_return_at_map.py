@@ -15,7 +15,7 @@ ROUNDS = 4
 def check(x, exe):
     for round_ in range(ROUNDS):
         app = x.start([exe], log="zenthor-%d.log" % round_)
-        # Blocks until the window is viewable; the key follows at once, to
+        # As soon as the window is viewable the key follows, to
         # whatever has the focus.
         deadline = time.time() + 15
         while not x.run(["xdotool", "search", "--onlyvisible", "--name", "^Zenthor$"], check=False).split():
