@@ -54,6 +54,9 @@ struct WindowDesc {
     px::Rect client;         // screen coordinates of the client area
     bool decorated = true;   // false: no frame of the host's own
     bool visible = false;
+    // A modal box over this window: the host keeps it above that one and
+    // gives it the keyboard once it is on the screen.
+    WindowId above = 0;
 };
 
 // One image of a window's icon: rows top-down, 0xAARRGGBB, straight alpha.

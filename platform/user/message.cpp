@@ -19,8 +19,17 @@ PostedQueue& Posted() {
     return q;
 }
 
-std::deque<MSG>& Input() {
-    static std::deque<MSG> q;
+// Input from the host in arrival order. A key names no window until it is
+// taken from the queue: it goes to the window that has the focus then, as
+// on Windows, so a key that comes before a dialog has shown reaches the
+// dialog once it has.
+struct InputMessage {
+    MSG msg;
+    bool key = false;         // hwnd still to be chosen
+    host::WindowId from = 0;  // the host window the key came in, if any
+};
+std::deque<InputMessage>& Input() {
+    static std::deque<InputMessage> q;
     return q;
 }
 
@@ -77,7 +86,7 @@ Window* WindowAt(Window* host, POINT p) {
 }
 
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
-    Input().push_back(MSG{hwnd, message, wParam, lParam, Now(), pt});
+    Input().push_back(InputMessage{MSG{hwnd, message, wParam, lParam, Now(), pt}});
 }
 
 WPARAM MouseFlags() {
@@ -118,7 +127,7 @@ void RouteMouse(Window* host, const host::Event& e) {
     QueueInput(target->handle, message, MouseFlags(), pos, screen);
 }
 
-void RouteKey(Window* host, const host::Event& e) {
+void RouteKey(const host::Event& e) {
     const bool alt = (e.modifiers & host::kAlt) != 0;
     keyState[VK_SHIFT] = (e.modifiers & host::kShift) != 0;
     keyState[VK_CONTROL] = (e.modifiers & host::kCtrl) != 0;
@@ -126,17 +135,25 @@ void RouteKey(Window* host, const host::Event& e) {
     const uint32_t vk = e.vk & 0xFF;
     const bool wasDown = keyState[vk];
     keyState[vk] = e.down;
-    Window* target = Find(FocusSlot());
-    if (!target) target = Find(ActiveSlot());
-    if (!target) target = host;
-    if (!target || !EnabledChain(*target)) return;
     const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
     UINT message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lParam = 1;
     if (alt) lParam |= 1L << 29;
     if (wasDown || !e.down) lParam |= 1L << 30;
     if (!e.down) lParam |= static_cast<LPARAM>(1u << 31);
-    QueueInput(target->handle, message, vk, lParam, POINT{0, 0});
+    Input().push_back(InputMessage{MSG{nullptr, message, vk, lParam, Now(), POINT{0, 0}}, true, e.window});
+}
+
+// The window a queued key goes to now: the focus, else the active window,
+// else the host window it came in. False when no enabled window takes it.
+bool ChooseKeyTarget(InputMessage& in) {
+    Window* target = Find(FocusSlot());
+    if (!target) target = Find(ActiveSlot());
+    if (!target) target = HostWindowById(in.from);
+    if (!target || !EnabledChain(*target)) return false;
+    in.msg.hwnd = target->handle;
+    in.key = false;
+    return true;
 }
 
 // The host's own commands to a disabled window are refused: a move or an
@@ -238,7 +255,7 @@ void PumpHostEvents() {
     while (hb.PollEvent(&e)) {
         Window* w = HostWindowById(e.window);
         switch (e.type) {
-        case host::Event::Type::Key: RouteKey(w, e); break;
+        case host::Event::Type::Key: RouteKey(e); break;
         case host::Event::Type::MouseMove:
         case host::Event::Type::MouseButton:
             if (w) RouteMouse(w, e);
@@ -259,7 +276,8 @@ void PumpHostEvents() {
 
 void NoteWindowDestroyed(HWND window) {
     auto& in = Input();
-    in.erase(std::remove_if(in.begin(), in.end(), [window](const MSG& m) { return m.hwnd == window; }), in.end());
+    in.erase(std::remove_if(in.begin(), in.end(), [window](const InputMessage& m) { return m.msg.hwnd == window; }),
+             in.end());
 }
 
 }  // namespace user
@@ -297,9 +315,16 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         }
     }
     auto& in = Input();
-    for (auto it = in.begin(); it != in.end(); ++it) {
-        if (!Matches(*it, window, filterMin, filterMax)) continue;
-        *msg = *it;
+    for (auto it = in.begin(); it != in.end();) {
+        if (it->key && !ChooseKeyTarget(*it)) {
+            it = in.erase(it);  // nobody takes it, as nobody would have on Windows
+            continue;
+        }
+        if (!Matches(it->msg, window, filterMin, filterMax)) {
+            ++it;
+            continue;
+        }
+        *msg = it->msg;
         if (remove & PM_REMOVE) in.erase(it);
         return TRUE;
     }

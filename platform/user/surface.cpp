@@ -247,6 +247,24 @@ void FlushPresents() {
     }
 }
 
+// A dialog with a host window of its own (no owner: a message box at
+// start-up, or over the exclusive window) stands over the active window,
+// else over the first other shown one, as the thread's modal box.
+static host::WindowId BoxStandsAbove(const Window& w) {
+    if (!w.isDialog) return 0;
+    auto candidate = [&](HWND h) -> host::WindowId {
+        Window* o = Find(h);
+        if (!o || o == &w || !HasHostWindow(*o) || !(o->style & WS_VISIBLE)) return 0;
+        return HostIdOf(*o);
+    };
+    if (Window* active = Find(ActiveSlot()))
+        if (Window* top = TopLevelOf(active))
+            if (host::WindowId id = candidate(top->handle)) return id;
+    for (HWND t : TopLevelWindows())
+        if (host::WindowId id = candidate(t)) return id;
+    return 0;
+}
+
 void UpdateHostWindow(Window& w, bool hide) {
     if (!IsTopLevel(w)) return;
     if (!HasHostWindow(w)) {
@@ -269,6 +287,7 @@ void UpdateHostWindow(Window& w, bool hide) {
         d.client = px::Rect{c.left, c.top, c.right, c.bottom};
         d.decorated = decorated;
         d.visible = false;
+        d.above = BoxStandsAbove(w);
         s.hostId = hb.CreateWindow(d);
         if (!s.hostId) return;
         hs = Surface::HostState{};

@@ -141,6 +141,16 @@ TEST_F(StartupShape, HelpOpensOnceAfterStartEvenWhenAnErrorBoxDeliveredItEarly) 
     EXPECT_TRUE(Read<bool>([] { return g_manager != nullptr; }));
 }
 
+TEST_F(StartupShape, AReturnTypedBeforeTheHelpDialogShowsClosesIt) {
+    // The key is in the queue before any window has the focus, and is taken
+    // from it only once the help dialog stands: it goes to the dialog.
+    Start(QuadrantDesktop(), [](host::headless::Backend& h) { h.InjectKeyPress(0, VK_RETURN); });
+    ASSERT_TRUE(WaitUntil([&] { return Read<bool>([] { return g_manager != nullptr; }); }));
+    Settle();
+    Frames(3);
+    EXPECT_FALSE(HelpOpen());
+}
+
 // Full-screen only where the 640 x 480 screen can be shown whole: a smaller
 // display refuses the mode at every depth, so message 5 and a window.
 struct DesktopRow {

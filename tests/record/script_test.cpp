@@ -56,5 +56,30 @@ TEST(Script, AnEntryAtTheEndIsTakenOneAfterItIsNot) {
     EXPECT_THROW(record::ParseScript("1.0000001 Return", 2000000), record::Failure);  // finer than a microsecond
 }
 
+// Seconds as the command line and the script write them: a plain decimal,
+// up to microseconds, nothing before or after it.
+TEST(Script, SecondsAreAPlainDecimalAndNothingMore) {
+    struct SecondsRow {
+        const char* text;
+        bool ok;
+        uint64_t us;
+    };
+    const SecondsRow rows[] = {
+        {"0", true, 0},          {"2", true, 2000000},    {"0.5", true, 500000},
+        {".5", true, 500000},    {"1.", true, 1000000},   {"0.000001", true, 1},
+        {"10", true, 10000000},  {"10.000001", false, 0},  // over the limit by a microsecond
+        {"0.0000001", false, 0}, {"0.5s", false, 0},      {"1x", false, 0},
+        {"1 ", false, 0},        {" 1", false, 0},        {"+1", false, 0},
+        {"-1", false, 0},        {"1e1", false, 0},       {".", false, 0},
+        {"", false, 0},          {"1.2.3", false, 0},
+    };
+    for (const SecondsRow& r : rows) {
+        SCOPED_TRACE(r.text);
+        uint64_t us = 12345;
+        EXPECT_EQ(record::ParseSeconds(r.text, 10000000, &us), r.ok);
+        EXPECT_EQ(us, r.ok ? r.us : 12345u);
+    }
+}
+
 }  // namespace
 }  // namespace zt

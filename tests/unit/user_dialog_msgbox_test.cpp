@@ -101,4 +101,48 @@ TEST(MsgBox, LongTextWrapsAndOtherMessagesAreServed) {
     DestroyWindow(other);
 }
 
+// The box over a window: with no owner it names the active window for the
+// host to keep it above and give it the keyboard; with one, the owner is
+// disabled while the box is up (its posted message, served by the box's
+// loop, sees it so) and enabled again after.
+std::atomic<int> g_ownerEnabled{-1};
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        g_ownerEnabled = IsWindowEnabled(window);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(MsgBox, StandsOverTheActiveWindowAndDisablesItsOwner) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "MessageBoxOwner";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND main = CreateWindowExA(0, "MessageBoxOwner", "main", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_SHOW);
+    dlgtest::Pump();
+
+    Seen free;
+    std::thread t = Answerer(Answer::Enter, &free);
+    EXPECT_EQ(MessageBoxA(nullptr, kText, "Error", MB_OK), IDOK);
+    t.join();
+    ASSERT_TRUE(free.found);
+    EXPECT_NE(free.box.window, dlgtest::HostId(main));
+    EXPECT_EQ(free.window.above, dlgtest::HostId(main));
+
+    Seen owned;
+    t = Answerer(Answer::Enter, &owned);
+    PostMessageA(main, WM_APP, 0, 0);
+    EXPECT_EQ(MessageBoxA(main, kText, "Error", MB_OK), IDOK);
+    t.join();
+    ASSERT_TRUE(owned.found);
+    EXPECT_EQ(owned.box.window, dlgtest::HostId(main));  // drawn in its owner
+    EXPECT_EQ(g_ownerEnabled.load(), FALSE);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    DestroyWindow(main);
+}
+
 }  // namespace

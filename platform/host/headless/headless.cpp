@@ -334,6 +334,7 @@ WindowId Backend::CreateWindow(const WindowDesc& desc) {
     w.info.client = desc.client;
     w.info.decorated = desc.decorated;
     w.info.visible = desc.visible;
+    w.info.above = desc.above;
     s_->changed.notify_all();
     return id;
 }

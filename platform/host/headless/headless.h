@@ -51,6 +51,7 @@ struct WindowInfo {
     bool fullscreen = false;
     int fullscreenWidth = 0, fullscreenHeight = 0;
     bool enabled = true;
+    WindowId above = 0;            // the window it is a modal box over
     std::vector<IconInfo> icons;   // as last set
     uint64_t presents = 0;         // Present calls so far
     uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_uri.h"
 #include "portal_png.h"
 
 namespace host::sdl {
@@ -294,7 +295,7 @@ PortalResult TakePortalScreenshot(const PortalRequest& request, px::OwnedBuffer*
     g_source_unref(tick);
 
     if (s.came && s.response == 0 && !s.uri.empty()) {
-        gchar* file = g_filename_from_uri(s.uri.c_str(), nullptr, nullptr);
+        gchar* file = FileOfUri(s.uri.c_str());
         std::string problem = "it is not a local file";
         if (file && ReadPortalPng(file, request.maxWidth, request.maxHeight, out, &problem)) {
             result = PortalResult::Ok;

@@ -77,6 +77,7 @@ void SdlBackend::Pump() {
         }
         if (news) lastNews_ = now;
     }
+    if (desktop_) FocusShownBoxes();
     if (presenter_) {
         presenter_->Poll(now);
         for (auto& [id, w] : windows_) {
@@ -208,11 +209,14 @@ void SdlBackend::Translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // A key SDL names no window for (its focus not yet told, as just
+        // after a window maps) is still the program's: the layer gives it
+        // to the window that has the focus when it is read.
         HostWindow* w = FindSdl(e.key.windowID, &id);
         uint32_t vk = VirtualKey(e.key.keysym);
-        if (!w || !vk) return;
+        if (!vk) return;
         out.type = Event::Type::Key;
-        out.window = id;
+        out.window = w ? id : 0;
         out.vk = vk;
         out.down = e.type == SDL_KEYDOWN;
         out.modifiers = Modifiers(e.key.keysym.mod);

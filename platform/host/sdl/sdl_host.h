@@ -51,6 +51,8 @@ struct HostWindow {
     int bufferWidth = 0, bufferHeight = 0;  // natively in full-screen: the buffer drawn
     int viewWidth = 0, viewHeight = 0;      // and the part of the surface that shows it
     int askedWidth = 0, askedHeight = 0;    // natively: the size last asked of the compositor
+    bool modal = false;                     // a modal box over another window (transient for it on X)
+    uint32_t focusUntil = 0;                // shown modal box: given the keyboard once viewable, until then
 };
 
 // The X window behind an SDL window, known to the server (SDL's connection
@@ -154,6 +156,7 @@ private:
     static bool FrameKnown(HostWindow& w);
     void Cover(HostWindow& w);
     void TakeKeyboard(HostWindow& w);
+    void FocusShownBoxes();
     void Place(HostWindow& w);
     void CheckMinimized(HostWindow& w, WindowId id);
     void AskNativeFullscreen(HostWindow& w, bool on);

@@ -37,6 +37,12 @@ WindowId SdlBackend::CreateWindow(const WindowDesc& desc) {
     w.decorated = desc.decorated;
     w.askedWidth = std::max(1, desc.client.Width());
     w.askedHeight = std::max(1, desc.client.Height());
+    if (HostWindow* over = Find(desc.above); over && over->xid && XWindowOf(sdl)) {
+        // Transient for the window it is a box over: the window manager
+        // keeps it above that one (in a full-screen window's layer too).
+        SDL_SetWindowModalFor(sdl, over->sdl);
+        w.modal = true;
+    }
     if (wlPresenter_) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -124,6 +130,10 @@ void SdlBackend::Show(WindowId id, bool visible) {
         } else if (w->coverPlaced) {
             TakeKeyboard(*w);
         }
+        // The window manager may keep the keyboard where it was (a newer
+        // key in the other window, or a busy manager that maps the frame
+        // late): a modal box takes it itself once it is on the screen.
+        if (w->modal) w->focusUntil = NowMs() + 2000;
         w->repaint = true;
     } else if (w->showPending) {
         w->showPending = false;
@@ -276,6 +286,15 @@ void SdlBackend::Cover(HostWindow& w) {
 void SdlBackend::TakeKeyboard(HostWindow& w) {
     SDL_RaiseWindow(w.sdl);
     SDL_SetWindowInputFocus(w.sdl);
+}
+
+void SdlBackend::FocusShownBoxes() {
+    for (auto& [id, w] : windows_) {
+        if (!w.focusUntil) continue;
+        if (!w.visible || static_cast<int32_t>(w.focusUntil - NowMs()) <= 0 ||
+            FocusWhenViewable(desktop_->Connection(), w.xid))
+            w.focusUntil = 0;
+    }
 }
 
 // Puts the client area where the layer wants it (SDL positions a window

@@ -92,6 +92,23 @@ void AskFullscreenState(Display* display, unsigned long window, bool on) {
     XFlush(display);
 }
 
+bool FocusWhenViewable(Display* display, unsigned long window) {
+    // The window may go between the question and the focus: its error is
+    // caught here, not left to the process's handler.
+    XSync(display, False);
+    g_windowError = false;
+    int (*old)(Display*, XErrorEvent*) = XSetErrorHandler(CatchWindowError);
+    XWindowAttributes a{};
+    const bool viewable = XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+    if (viewable) {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    XSync(display, False);
+    XSetErrorHandler(old);
+    return viewable || g_windowError;
+}
+
 bool HasWindowManager(Display* display) {
     const Window root = DefaultRootWindow(display);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);

@@ -23,6 +23,10 @@ void SetWindowIcon(Display* display, unsigned long window, const IconImage* imag
 // full-screen starts, never a frame.
 bool HasWindowManager(Display* display);
 
+// Raises the window and gives it the keyboard, once it is viewable (its
+// frame mapped too): false while it is not yet, nothing done.
+bool FocusWhenViewable(Display* display, unsigned long window);
+
 // Whether the window manager holds the window full-screen
 // (_NET_WM_STATE_FULLSCREEN in its _NET_WM_STATE): one round trip.
 bool InFullscreenState(Display* display, unsigned long window);

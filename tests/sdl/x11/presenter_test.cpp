@@ -128,5 +128,84 @@ TEST(X11Presenter, AFrameAfterAnUncoverDrawsTheWholeWindow) {
     XCloseDisplay(d);
 }
 
+// What the window shows, pixel by pixel, against the picture scaled by
+// `at` with black around it: the number of pixels that differ, a while
+// given for the presenter's connection to reach the server.
+int WrongPixels(Display* d, Window win, int w, int h, const px::Placement& at, const px::Buffer& picture) {
+    int wrong = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (wrong != 0 && std::chrono::steady_clock::now() < end) {
+        usleep(10000);
+        XImage* im = XGetImage(d, win, 0, 0, w, h, AllPlanes, ZPixmap);
+        if (!im) return -1;
+        wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sx = 0, sy = 0;
+                const uint32_t want = at.ToSource(x, y, picture.width, picture.height, &sx, &sy)
+                                          ? *reinterpret_cast<const uint32_t*>(picture.At(sx, sy)) & 0xFFFFFF
+                                          : 0;
+                wrong += (XGetPixel(im, x, y) & 0xFFFFFF) != want;
+            }
+        XDestroyImage(im);
+    }
+    return wrong;
+}
+
+// Moves carried out by the server within the window, a scaled picture with
+// bars around it: a move to the right along its rows (two copies by way of
+// the row above), one down and to the left, and a dirty pixel, against the
+// picture the layer holds afterwards.
+TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const int kSrcW = 32, kSrcH = 24, kW = 70, kH = 54;
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;
+    a.override_redirect = True;
+    const Window win = XCreateWindow(d, DefaultRootWindow(d), 0, 0, kW, kH, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWBackPixmap | CWOverrideRedirect, &a);
+    XSelectInput(d, win, VisibilityChangeMask);
+    XSync(d, False);
+    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
+    ASSERT_TRUE(presenter);
+    presenter->Add(win);
+    XMapWindow(d, win);
+    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+
+    px::OwnedBuffer picture(kSrcW, kSrcH, px::Format::BGRX32);
+    auto at = [&](int x, int y) -> uint32_t& { return *reinterpret_cast<uint32_t*>(picture.view().At(x, y)); };
+    for (int y = 0; y < kSrcH; ++y)
+        for (int x = 0; x < kSrcW; ++x) at(x, y) = (x * 0x0B0700u + y * 0x000B13u + (x ^ y) * 0x130000u) & 0xFFFFFF;
+    const px::Placement place = px::Fit(kSrcW, kSrcH, kW, kH);
+    ASSERT_EQ(place.scale, 2);
+    presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0);
+    EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "the first frame";
+    // The map's visibility notice has come by now: a frame whole takes it,
+    // so that the next one is carried out as its moves and rects say.
+    presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0);
+    presenter->TakeLost(win);
+
+    const px::Move moves[] = {{px::Rect{2, 2, 10, 8}, 5, 0}, {px::Rect{16, 12, 28, 20}, -6, 3}};
+    for (const px::Move& m : moves) {
+        px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32);
+        for (int y = 0; y < kSrcH; ++y)
+            for (int x = 0; x < kSrcW; ++x) *reinterpret_cast<uint32_t*>(before.view().At(x, y)) = at(x, y);
+        for (int y = m.from.top; y < m.from.bottom; ++y)
+            for (int x = m.from.left; x < m.from.right; ++x)
+                at(x + m.dx, y + m.dy) = *reinterpret_cast<uint32_t*>(before.view().At(x, y));
+    }
+    at(0, 0) = 0xFFFFFF;
+    const px::Rect dirty{0, 0, 1, 1};
+    presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 2);
+    EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "after the moves";
+    presenter->Remove(win);
+    presenter.reset();
+    XCloseDisplay(d);
+}
+
 }  // namespace
 }  // namespace host::sdl
