@@ -1,6 +1,7 @@
 #include "headless.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -446,6 +447,18 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dir
         px::Copy(f.view(), r.left, r.top, pixels, r.left, r.top, r.Width(), r.Height());
         w->info.presentedPixels += static_cast<uint64_t>(r.Width()) * r.Height();
     }
+    // The window must show exactly what it was handed, however little was sent.
+    const px::Buffer& shown = f.view();
+    bool same = true;
+    for (int y = 0; y < pixels.height && same; ++y) {
+        if (pixels.format == px::Format::BGRX32) {
+            same = std::memcmp(shown.Row(y), pixels.Row(y), static_cast<size_t>(pixels.width) * 4) == 0;
+            continue;
+        }
+        for (int x = 0; x < pixels.width && same; ++x)
+            same = (px::GetColorref(shown, x, y) & 0xFFFFFF) == (px::GetColorref(pixels, x, y) & 0xFFFFFF);
+    }
+    w->info.wrongPresents += !same;
     ++w->info.presents;
     s_->changed.notify_all();
 }

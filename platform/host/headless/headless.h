@@ -56,6 +56,7 @@ struct WindowInfo {
     uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
     uint64_t movedPixels = 0;      // pixels of the moves' destinations, summed
     uint64_t moves = 0;            // moves carried out
+    uint64_t wrongPresents = 0;    // presents after which the frame was not the pixels handed
 };
 
 struct MessageBoxInfo {

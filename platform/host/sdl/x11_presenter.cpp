@@ -282,10 +282,14 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
             if (copying) {
                 if (c.w <= 0 || c.h <= 0) continue;
                 const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
-                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && px::Empty(spoilt)) {
+                // Two forward copies by way of the row above beat the
+                // server's backward copy while both stay in its cache; a
+                // bigger block is copied once.
+                constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
+                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && px::Empty(spoilt) &&
+                    int64_t{c.w} * c.h <= kTwoCopiesMaxPixels) {
                     // To the right along the same rows the server copies
-                    // backwards, slower than two forward copies by way of
-                    // the row above. That row is drawn again after the
+                    // backwards. The row above is drawn again after the
                     // moves; one that would copy from it is drawn instead.
                     XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
                     XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);

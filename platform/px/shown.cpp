@@ -1,0 +1,307 @@
+#include "shown.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace px {
+namespace {
+
+using Spans = std::vector<std::pair<int, int>>;
+
+// The spans of the rects that cover the band [y0, y1), sorted and merged.
+void SpansOf(const Rect* rects, int count, int y0, int y1, Spans* spans) {
+    spans->clear();
+    for (int i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        if (!Empty(r) && r.top <= y0 && r.bottom >= y1) spans->emplace_back(r.left, r.right);
+    }
+    std::sort(spans->begin(), spans->end());
+    size_t n = 0;
+    for (const auto& s : *spans) {
+        if (n && s.first <= (*spans)[n - 1].second) {
+            (*spans)[n - 1].second = std::max((*spans)[n - 1].second, s.second);
+        } else {
+            (*spans)[n++] = s;
+        }
+    }
+    spans->resize(n);
+}
+
+// spans minus the (sorted, disjoint) minus, in place.
+void SubtractSpans(Spans* spans, const Spans& minus, Spans* scratch) {
+    scratch->clear();
+    size_t j = 0;
+    for (auto [left, right] : *spans) {
+        while (j < minus.size() && minus[j].second <= left) ++j;
+        for (size_t k = j; k < minus.size() && minus[k].first < right; ++k) {
+            if (minus[k].first > left) scratch->emplace_back(left, minus[k].first);
+            left = std::max(left, minus[k].second);
+        }
+        if (left < right) scratch->emplace_back(left, right);
+    }
+    spans->swap(*scratch);
+}
+
+void AddEdges(const Rect* rects, int count, std::vector<int>* edges) {
+    for (int i = 0; i < count; ++i) {
+        if (Empty(rects[i])) continue;
+        edges->push_back(rects[i].top);
+        edges->push_back(rects[i].bottom);
+    }
+}
+
+// Bands between the edges, each band's spans (from spansOf) as rects; equal
+// spans of bands that touch become one rect.
+template <typename Of>
+void Sweep(std::vector<int>* edges, Of&& spansOf, std::vector<Rect>* out, Spans* spans, Spans* last) {
+    out->clear();
+    std::sort(edges->begin(), edges->end());
+    edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+    last->clear();
+    size_t lastStart = 0;
+    int lastBottom = 0;
+    for (size_t e = 0; e + 1 < edges->size(); ++e) {
+        const int y0 = (*edges)[e], y1 = (*edges)[e + 1];
+        spansOf(y0, y1, spans);
+        if (!spans->empty() && lastBottom == y0 && *spans == *last) {
+            for (size_t i = 0; i < spans->size(); ++i) (*out)[lastStart + i].bottom = y1;
+        } else {
+            lastStart = out->size();
+            for (const auto& s : *spans) out->push_back(Rect{s.first, y0, s.second, y1});
+            last->swap(*spans);
+        }
+        lastBottom = y1;
+    }
+}
+
+// Rects of one band ending at bottom stay candidates to grow into the next
+// band; the others are finished and go before 'above'.
+void FinishBand(std::vector<Rect>* v, size_t* above, int bottom) {
+    size_t keep = *above;
+    for (size_t i = *above; i < v->size(); ++i)
+        if ((*v)[i].bottom == bottom) std::swap((*v)[keep++], (*v)[i]);
+    std::rotate(v->begin() + static_cast<long>(*above), v->begin() + static_cast<long>(keep), v->end());
+    *above = v->size() - (keep - *above);
+}
+
+// Adds r (a run of one band) to v, growing a rect of the band above with the same span.
+void AddRun(std::vector<Rect>* v, size_t above, size_t bandStart, const Rect& r) {
+    for (size_t i = above; i < bandStart; ++i) {
+        Rect& o = (*v)[i];
+        if (o.left == r.left && o.right == r.right && o.bottom == r.top) {
+            o.bottom = r.bottom;
+            return;
+        }
+    }
+    v->push_back(r);
+}
+
+}  // namespace
+
+void Disjoint(const Rect* rects, int count, std::vector<Rect>* out, std::vector<int>* edges,
+              std::vector<std::pair<int, int>>* spans, std::vector<std::pair<int, int>>* last) {
+    edges->clear();
+    AddEdges(rects, count, edges);
+    Sweep(
+        edges, [&](int y0, int y1, Spans* s) { SpansOf(rects, count, y0, y1, s); }, out, spans, last);
+}
+
+bool Shown::Same(const Buffer& frame, const Rect& r, int dx, int dy, bool marked) {
+    const Buffer& s = shown_.view();
+    const int bpp = BytesPerPixel(frame.format);
+    parts_.assign(1, r);
+    if (marked) {
+        // What the marks cover is compared by itself, later.
+        const int row = r.top / block_;
+        for (int i = rowStart_[static_cast<size_t>(row)]; i < rowStart_[static_cast<size_t>(row) + 1]; ++i) {
+            const Rect& m = marks_[static_cast<size_t>(rowMarks_[static_cast<size_t>(i)])];
+            if (Empty(Intersect(m, r))) continue;
+            next_.clear();
+            for (const Rect& q : parts_) Subtract(q, m, [&](const Rect& x) { next_.push_back(x); });
+            parts_.swap(next_);
+        }
+    }
+    for (const Rect& q : parts_) {
+        const size_t bytes = static_cast<size_t>(q.Width()) * bpp;
+        for (int y = q.top; y < q.bottom; ++y)
+            if (std::memcmp(s.At(q.left + dx, y + dy), frame.At(q.left, y), bytes) != 0) return false;
+    }
+    return true;
+}
+
+void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out) {
+    const Move& m = moves[index];
+    const Rect& dest = dests_[static_cast<size_t>(index)];
+    if (Empty(dest) || (m.dx == 0 && m.dy == 0)) return;
+    const int B = block_;
+    const int c0 = dest.left / B, c1 = (dest.right - 1) / B, r0 = dest.top / B, r1 = (dest.bottom - 1) / B;
+    pieces_.clear();
+    size_t above = 0;
+    for (int row = r0; row <= r1; ++row) {
+        const int top = std::max(row * B, dest.top), bottom = std::min((row + 1) * B, dest.bottom);
+        for (int c = c0; c <= c1; ++c) {
+            const Rect p{std::max(c * B, dest.left), top, std::min((c + 1) * B, dest.right), bottom};
+            uint8_t& k = StateAt(c, row);
+            const bool marked = marked_[static_cast<size_t>(row) * columns_ + c] != 0;
+            // A later move reads or covers it: moved as the program moved it.
+            bool later = false;
+            for (int j = index + 1; j < count && !later; ++j) {
+                const Rect& d = dests_[static_cast<size_t>(j)];
+                later = !Empty(Intersect(p, d)) || !Empty(Intersect(p, Shifted(d, -moves[j].dx, -moves[j].dy)));
+            }
+            const bool full = p.Width() == B && p.Height() == B && !marked;
+            bool useful = true;
+            if (!later) {
+                const bool before = Same(frame, p, 0, 0, marked);
+                // Moved only where the move makes it right and it was not right already.
+                useful = !before && Same(frame, p, -m.dx, -m.dy, marked);
+                k = !full ? kUnknown : (before || useful) ? kEqual : kDiffer;
+            } else {
+                k = kUnknown;
+            }
+            useful_[static_cast<size_t>(c - c0)] = useful;
+        }
+        const size_t bandStart = pieces_.size();
+        for (int c = c0; c <= c1;) {
+            if (!useful_[static_cast<size_t>(c - c0)]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end <= c1 && useful_[static_cast<size_t>(end - c0)]) ++end;
+            AddRun(&pieces_, above, bandStart,
+                   Rect{std::max(c * B, dest.left), top, std::min(end * B, dest.right), bottom});
+            c = end;
+        }
+        FinishBand(&pieces_, &above, bottom);
+    }
+    // Carried out away from the overlap, as one copy of the whole block would be.
+    std::sort(pieces_.begin(), pieces_.end(), [&](const Rect& a, const Rect& b) {
+        if (m.dy > 0 && a.top != b.top) return a.top > b.top;
+        if (m.dy < 0 && a.top != b.top) return a.top < b.top;
+        return m.dx > 0 ? a.left > b.left : a.left < b.left;
+    });
+    const size_t first = out->size();
+    const Buffer& s = shown_.view();
+    for (const Rect& p : pieces_) {
+        const Rect from = Shifted(p, -m.dx, -m.dy);
+        bool clean = out->size() < static_cast<size_t>(kMaxMoves);
+        // A source an earlier piece wrote into no longer holds what was compared.
+        for (size_t i = first; i < out->size() && clean; ++i)
+            clean = Empty(Intersect(from, Shifted((*out)[i].from, m.dx, m.dy)));
+        if (clean) {
+            Copy(s, p.left, p.top, s, from.left, from.top, p.Width(), p.Height());
+            out->push_back(Move{from, m.dx, m.dy});
+            continue;
+        }
+        // Not moved: what is there is left to the comparison.
+        for (int row = p.top / B; row <= (p.bottom - 1) / B; ++row)
+            for (int c = p.left / B; c <= (p.right - 1) / B; ++c) StateAt(c, row) = kUnknown;
+    }
+}
+
+bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Move* moves, int moveCount,
+                 std::vector<Rect>* outRects, std::vector<Move>* outMoves) {
+    outRects->clear();
+    outMoves->clear();
+    const Buffer& s = shown_.view();
+    const int B = block_;
+    if (shown_.empty() || s.width != frame.width || s.height != frame.height || s.format != frame.format) {
+        shown_.Reset(frame.width, frame.height, frame.format);
+        valid_ = false;
+        columns_ = (frame.width + B - 1) / B;
+        rows_ = (frame.height + B - 1) / B;
+        // Room for the most a frame may hold: a frame allocates nothing.
+        const size_t blocks = static_cast<size_t>(columns_ + 1) * static_cast<size_t>(rows_ + 1);
+        const size_t n = 4 * blocks + 4 * kMaxMoves + 256;
+        known_.reserve(blocks);
+        marked_.reserve(blocks);
+        useful_.reserve(static_cast<size_t>(columns_));
+        rowStart_.reserve(static_cast<size_t>(rows_) + 1);
+        rowFill_.reserve(static_cast<size_t>(rows_) + 1);
+        for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_}) v->reserve(n);
+        rowMarks_.reserve(n);
+        edges_.reserve(2 * n);
+        for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);
+        outRects->reserve(n);
+        outMoves->reserve(kMaxMoves);
+    }
+    if (!valid_) {
+        Copy(shown_.view(), 0, 0, frame, 0, 0, frame.width, frame.height);
+        valid_ = true;
+        return false;
+    }
+    const Rect whole{0, 0, frame.width, frame.height};
+
+    // The marked area, and the blocks it touches.
+    pieces_.clear();
+    for (int i = 0; i < rectCount; ++i) pieces_.push_back(Intersect(rects[i], whole));
+    Disjoint(pieces_.data(), static_cast<int>(pieces_.size()), &marks_, &edges_, &spans_, &last_);
+    known_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
+    marked_.assign(static_cast<size_t>(columns_) * rows_, 0);
+    rowStart_.assign(static_cast<size_t>(rows_) + 1, 0);
+    for (const Rect& m : marks_) {
+        for (int row = m.top / B; row <= (m.bottom - 1) / B; ++row) {
+            ++rowStart_[static_cast<size_t>(row) + 1];
+            for (int c = m.left / B; c <= (m.right - 1) / B; ++c) marked_[static_cast<size_t>(row) * columns_ + c] = 1;
+        }
+    }
+    for (int row = 0; row < rows_; ++row)
+        rowStart_[static_cast<size_t>(row) + 1] += rowStart_[static_cast<size_t>(row)];
+    rowMarks_.assign(static_cast<size_t>(rowStart_[static_cast<size_t>(rows_)]), 0);
+    rowFill_.assign(rowStart_.begin(), rowStart_.end() - 1);
+    for (size_t i = 0; i < marks_.size(); ++i)
+        for (int row = marks_[i].top / B; row <= (marks_[i].bottom - 1) / B; ++row)
+            rowMarks_[static_cast<size_t>(rowFill_[static_cast<size_t>(row)]++)] = static_cast<int>(i);
+    useful_.assign(static_cast<size_t>(columns_), 0);
+
+    dests_.clear();
+    for (int i = 0; i < moveCount; ++i)
+        dests_.push_back(Intersect(Shifted(Intersect(moves[i].from, whole), moves[i].dx, moves[i].dy), whole));
+    for (int i = 0; i < moveCount; ++i) Evaluate(frame, moves, i, moveCount, outMoves);
+
+    // The moves' destinations outside the marks.
+    edges_.clear();
+    AddEdges(dests_.data(), moveCount, &edges_);
+    AddEdges(marks_.data(), static_cast<int>(marks_.size()), &edges_);
+    Sweep(
+        &edges_,
+        [&](int y0, int y1, Spans* sp) {
+            SpansOf(dests_.data(), moveCount, y0, y1, sp);
+            if (sp->empty()) return;
+            SpansOf(marks_.data(), static_cast<int>(marks_.size()), y0, y1, &minus_);
+            SubtractSpans(sp, minus_, &scratch_);
+        },
+        &moved_, &spans_, &last_);
+
+    // What differs, block by block, of the marks and of the rest of the destinations.
+    for (const std::vector<Rect>* area : {&marks_, &moved_}) {
+        for (const Rect& a : *area) {
+            const int c0 = a.left / B, c1 = (a.right - 1) / B;
+            size_t above = outRects->size();
+            for (int row = a.top / B; row <= (a.bottom - 1) / B; ++row) {
+                const int top = std::max(row * B, a.top), bottom = std::min((row + 1) * B, a.bottom);
+                const size_t bandStart = outRects->size();
+                int run = -1;
+                for (int c = c0; c <= c1 + 1; ++c) {
+                    bool changed = false;
+                    if (c <= c1) {
+                        const uint8_t k = StateAt(c, row);
+                        const Rect p{std::max(c * B, a.left), top, std::min((c + 1) * B, a.right), bottom};
+                        changed = k == kDiffer || (k == kUnknown && !Same(frame, p, 0, 0, false));
+                    }
+                    if (changed && run < 0) run = c;
+                    if (changed || run < 0) continue;
+                    AddRun(outRects, above, bandStart,
+                           Rect{std::max(run * B, a.left), top, std::min(c * B, a.right), bottom});
+                    run = -1;
+                }
+                FinishBand(outRects, &above, bottom);
+            }
+        }
+    }
+    for (const Rect& r : *outRects) Copy(shown_.view(), r.left, r.top, frame, r.left, r.top, r.Width(), r.Height());
+    return true;
+}
+
+}  // namespace px
