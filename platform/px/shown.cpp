@@ -96,6 +96,25 @@ void AddRun(std::vector<Rect>* v, size_t above, size_t bandStart, const Rect& r)
     v->push_back(r);
 }
 
+// Rows of a block: a call of memcmp a row costs more than the compare.
+bool RowsSame(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB, size_t bytes, int rows) {
+    using V = uint64_t __attribute__((vector_size(16)));
+    for (int y = 0; y < rows; ++y, a += pitchA, b += pitchB) {
+        V d = {0, 0};
+        size_t i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            V x, z;
+            std::memcpy(&x, a + i, 16);
+            std::memcpy(&z, b + i, 16);
+            d |= x ^ z;
+        }
+        uint64_t rest = d[0] | d[1];
+        for (; i < bytes; ++i) rest |= static_cast<uint64_t>(a[i] ^ b[i]);
+        if (rest) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Disjoint(const Rect* rects, int count, std::vector<Rect>* out, std::vector<int>* edges,
@@ -121,12 +140,53 @@ bool Shown::Same(const Buffer& frame, const Rect& r, int dx, int dy, bool marked
             parts_.swap(next_);
         }
     }
-    for (const Rect& q : parts_) {
-        const size_t bytes = static_cast<size_t>(q.Width()) * bpp;
-        for (int y = q.top; y < q.bottom; ++y)
-            if (std::memcmp(s.At(q.left + dx, y + dy), frame.At(q.left, y), bytes) != 0) return false;
-    }
+    for (const Rect& q : parts_)
+        if (!RowsSame(s.At(q.left + dx, q.top + dy), s.pitch, frame.At(q.left, q.top), frame.pitch,
+                      static_cast<size_t>(q.Width()) * bpp, q.Height()))
+            return false;
     return true;
+}
+
+void Shown::Written(const Rect& r) {
+    if (Empty(r)) return;
+    for (int row = r.top / block_; row <= (r.bottom - 1) / block_; ++row)
+        std::memset(&flat_[static_cast<size_t>(row) * columns_ + r.left / block_], kUnknown,
+                    static_cast<size_t>((r.right - 1) / block_ - r.left / block_ + 1));
+}
+
+bool Shown::Flat(int column, int row, uint32_t* value) {
+    const size_t i = static_cast<size_t>(row) * columns_ + column;
+    if (flat_[i] == kUnknown) {
+        // Once seen, kept until the block is written again.
+        const Buffer& s = shown_.view();
+        const int bpp = BytesPerPixel(s.format);
+        const int x0 = column * block_, y0 = row * block_;
+        const int w = std::min(block_, s.width - x0), h = std::min(block_, s.height - y0);
+        const uint8_t* first = s.At(x0, y0);
+        const size_t bytes = static_cast<size_t>(w) * bpp;
+        bool flat = std::memcmp(first, first + bpp, bytes - bpp) == 0 &&
+                    RowsSame(s.At(x0, y0 + 1), s.pitch, first, 0, bytes, h - 1);
+        flat_[i] = flat ? kEqual : kDiffer;
+        uint32_t v = 0;
+        std::memcpy(&v, first, static_cast<size_t>(bpp));
+        flatValue_[i] = v;
+    }
+    *value = flatValue_[i];
+    return flat_[i] == kEqual;
+}
+
+// Whether every block under r (of the shown pixels) is flat in one colour.
+bool Shown::FlatUnder(const Rect& r, uint32_t* value) {
+    bool any = false;
+    for (int row = r.top / block_; row <= (r.bottom - 1) / block_; ++row) {
+        for (int c = r.left / block_; c <= (r.right - 1) / block_; ++c) {
+            uint32_t v = 0;
+            if (!Flat(c, row, &v) || (any && v != *value)) return false;
+            *value = v;
+            any = true;
+        }
+    }
+    return any;
 }
 
 void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out) {
@@ -149,36 +209,61 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
                 const Rect& d = dests_[static_cast<size_t>(j)];
                 later = !Empty(Intersect(p, d)) || !Empty(Intersect(p, Shifted(d, -moves[j].dx, -moves[j].dy)));
             }
-            const bool full = p.Width() == B && p.Height() == B && !marked;
-            bool useful = true;
+            const bool full = p.Width() == B && p.Height() == B;
+            uint8_t use = kMust;
             if (!later) {
-                const bool before = Same(frame, p, 0, 0, marked);
+                // Outside the marks the move reproduces what the program's own
+                // move made, while its source holds what the program's did.
+                bool trusted = true;
+                const Rect from = Shifted(p, -m.dx, -m.dy);
+                for (const Rect& u : untrusted_) trusted = trusted && Empty(Intersect(u, from));
+                // A move of one flat colour onto the same changes nothing, as
+                // the move itself is trusted: known without reading a pixel.
+                uint32_t a = 0, b = 1;
+                const bool before = (trusted && !marked && FlatUnder(p, &a) && FlatUnder(from, &b) && a == b) ||
+                                    Same(frame, p, 0, 0, marked);
                 // Moved only where the move makes it right and it was not right already.
-                useful = !before && Same(frame, p, -m.dx, -m.dy, marked);
-                k = !full ? kUnknown : (before || useful) ? kEqual : kDiffer;
+                const bool useful = !before && (trusted || Same(frame, p, -m.dx, -m.dy, marked));
+                use = useful ? kMust : before && trusted ? kHarmless : kNot;
+                const bool equal = before || useful;
+                k = !equal   ? (full && !marked ? kDiffer : kUnknown)
+                    : marked ? kOutsideMarks
+                    : full   ? kEqual
+                             : kOutsideMarks;
             } else {
                 k = kUnknown;
             }
-            useful_[static_cast<size_t>(c - c0)] = useful;
+            // Another move's piece of the block: neither tells for the whole.
+            uint8_t& t = touched_[static_cast<size_t>(row) * columns_ + c];
+            if (t && !full) k = kUnknown;
+            t = 1;
+            useful_[static_cast<size_t>(c - c0)] = use;
         }
+        // Runs of blocks to move; a short gap of blocks the move leaves as
+        // they are goes along, as one copy costs less than two.
         const size_t bandStart = pieces_.size();
         for (int c = c0; c <= c1;) {
-            if (!useful_[static_cast<size_t>(c - c0)]) {
+            if (useful_[static_cast<size_t>(c - c0)] != kMust) {
                 ++c;
                 continue;
             }
-            int end = c;
-            while (end <= c1 && useful_[static_cast<size_t>(end - c0)]) ++end;
+            int last = c;
+            for (int e = c + 1; e <= c1 && e - last <= kBridge; ++e) {
+                const uint8_t u = useful_[static_cast<size_t>(e - c0)];
+                if (u == kNot) break;
+                if (u == kMust) last = e;
+            }
             AddRun(&pieces_, above, bandStart,
-                   Rect{std::max(c * B, dest.left), top, std::min(end * B, dest.right), bottom});
-            c = end;
+                   Rect{std::max(c * B, dest.left), top, std::min((last + 1) * B, dest.right), bottom});
+            c = last + 1;
         }
         FinishBand(&pieces_, &above, bottom);
     }
-    // Carried out away from the overlap, as one copy of the whole block would be.
+    // Carried out away from the overlap, as one copy of the whole block would
+    // be; along the rows from the top, so that a host may copy a piece to the
+    // right by way of the row above, which the pieces after it do not read.
     std::sort(pieces_.begin(), pieces_.end(), [&](const Rect& a, const Rect& b) {
-        if (m.dy > 0 && a.top != b.top) return a.top > b.top;
-        if (m.dy < 0 && a.top != b.top) return a.top < b.top;
+        if (a.top != b.top) return m.dy > 0 ? a.top > b.top : a.top < b.top;
         return m.dx > 0 ? a.left > b.left : a.left < b.left;
     });
     const size_t first = out->size();
@@ -191,10 +276,12 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             clean = Empty(Intersect(from, Shifted((*out)[i].from, m.dx, m.dy)));
         if (clean) {
             Copy(s, p.left, p.top, s, from.left, from.top, p.Width(), p.Height());
+            Written(p);
             out->push_back(Move{from, m.dx, m.dy});
             continue;
         }
-        // Not moved: what is there is left to the comparison.
+        // Not moved: what is there is left to the comparison, and no later move may trust it.
+        untrusted_.push_back(p);
         for (int row = p.top / B; row <= (p.bottom - 1) / B; ++row)
             for (int c = p.left / B; c <= (p.right - 1) / B; ++c) StateAt(c, row) = kUnknown;
     }
@@ -216,10 +303,11 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
         const size_t n = 4 * blocks + 4 * kMaxMoves + 256;
         known_.reserve(blocks);
         marked_.reserve(blocks);
+        touched_.reserve(blocks);
         useful_.reserve(static_cast<size_t>(columns_));
         rowStart_.reserve(static_cast<size_t>(rows_) + 1);
         rowFill_.reserve(static_cast<size_t>(rows_) + 1);
-        for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_}) v->reserve(n);
+        for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_, &untrusted_}) v->reserve(n);
         rowMarks_.reserve(n);
         edges_.reserve(2 * n);
         for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);
@@ -228,6 +316,8 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
     }
     if (!valid_) {
         Copy(shown_.view(), 0, 0, frame, 0, 0, frame.width, frame.height);
+        flat_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
+        flatValue_.assign(static_cast<size_t>(columns_) * rows_, 0);
         valid_ = true;
         return false;
     }
@@ -239,6 +329,7 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
     Disjoint(pieces_.data(), static_cast<int>(pieces_.size()), &marks_, &edges_, &spans_, &last_);
     known_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
     marked_.assign(static_cast<size_t>(columns_) * rows_, 0);
+    touched_.assign(static_cast<size_t>(columns_) * rows_, 0);
     rowStart_.assign(static_cast<size_t>(rows_) + 1, 0);
     for (const Rect& m : marks_) {
         for (int row = m.top / B; row <= (m.bottom - 1) / B; ++row) {
@@ -256,6 +347,7 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
     useful_.assign(static_cast<size_t>(columns_), 0);
 
     dests_.clear();
+    untrusted_.clear();
     for (int i = 0; i < moveCount; ++i)
         dests_.push_back(Intersect(Shifted(Intersect(moves[i].from, whole), moves[i].dx, moves[i].dy), whole));
     for (int i = 0; i < moveCount; ++i) Evaluate(frame, moves, i, moveCount, outMoves);
@@ -288,7 +380,8 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
                     if (c <= c1) {
                         const uint8_t k = StateAt(c, row);
                         const Rect p{std::max(c * B, a.left), top, std::min((c + 1) * B, a.right), bottom};
-                        changed = k == kDiffer || (k == kUnknown && !Same(frame, p, 0, 0, false));
+                        const bool known = k == kEqual || (k == kOutsideMarks && area == &moved_);
+                        changed = k == kDiffer || (!known && !Same(frame, p, 0, 0, false));
                     }
                     if (changed && run < 0) run = c;
                     if (changed || run < 0) continue;
@@ -300,7 +393,10 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
             }
         }
     }
-    for (const Rect& r : *outRects) Copy(shown_.view(), r.left, r.top, frame, r.left, r.top, r.Width(), r.Height());
+    for (const Rect& r : *outRects) {
+        Copy(shown_.view(), r.left, r.top, frame, r.left, r.top, r.Width(), r.Height());
+        Written(r);
+    }
     return true;
 }
 

@@ -43,24 +43,37 @@ public:
     const Buffer& view() const { return shown_.view(); }
 
 private:
-    enum : uint8_t { kUnknown = 0, kEqual = 1, kDiffer = 2 };
+    // A block's state once the moves are done: kOutsideMarks, equal but where marked.
+    enum : uint8_t { kUnknown = 0, kEqual = 1, kDiffer = 2, kOutsideMarks = 3 };
+    // A block for a move: left alone, moved where it joins others (the move
+    // changes nothing there), or moved.
+    enum : uint8_t { kNot = 0, kHarmless = 1, kMust = 2 };
+    static constexpr int kBridge = 4;  // blocks of a gap that a move still covers
     void Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out);
     // Whether the shown pixels at r + (dx, dy) are frame's at r, outside the marked rects.
     bool Same(const Buffer& frame, const Rect& r, int dx, int dy, bool marked);
+    // Flat blocks of the shown pixels (one colour), kept until written.
+    void Written(const Rect& r);
+    bool Flat(int column, int row, uint32_t* value);
+    bool FlatUnder(const Rect& r, uint32_t* value);
     uint8_t& StateAt(int column, int row) { return known_[static_cast<size_t>(row) * columns_ + column]; }
 
     int block_;
     OwnedBuffer shown_;
     bool valid_ = false;
     int columns_ = 0, rows_ = 0;
-    std::vector<uint8_t> known_;   // per block, from the moves of this frame
-    std::vector<uint8_t> marked_;  // per block: a marked rect touches it
+    std::vector<uint8_t> known_;    // per block, from the moves of this frame
+    std::vector<uint8_t> marked_;   // per block: a marked rect touches it
+    std::vector<uint8_t> touched_;  // per block: pieces of moves that fell on it
     std::vector<uint8_t> useful_;
+    std::vector<uint8_t> flat_;  // per block: kUnknown, kEqual (flat), kDiffer
+    std::vector<uint32_t> flatValue_;
     std::vector<Rect> marks_;    // the damage's rects, made disjoint
     std::vector<int> rowStart_;  // marks_ by block row: indices in rowMarks_
     std::vector<int> rowMarks_, rowFill_;
     std::vector<Rect> moved_;  // the moves' destinations outside the marks, disjoint
     std::vector<Rect> pieces_, parts_, next_, dests_;
+    std::vector<Rect> untrusted_;  // moved pieces not carried out: their pixels are not the program's
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_, minus_, last_, scratch_;
 };
