@@ -196,6 +196,7 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
     const int B = block_;
     const int c0 = dest.left / B, c1 = (dest.right - 1) / B, r0 = dest.top / B, r1 = (dest.bottom - 1) / B;
     pieces_.clear();
+    rewritten_.clear();
     size_t above = 0;
     for (int row = r0; row <= r1; ++row) {
         const int top = std::max(row * B, dest.top), bottom = std::min((row + 1) * B, dest.bottom);
@@ -238,6 +239,8 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             if (t && !full) k = kUnknown;
             t = 1;
             useful_[static_cast<size_t>(c - c0)] = use;
+            // What a move leaves as it was keeps its flatness.
+            if (use == kMust || marked) rewritten_.push_back(static_cast<int>(row * columns_ + c));
         }
         // Runs of blocks to move; a short gap of blocks the move leaves as
         // they are goes along, as one copy costs less than two.
@@ -266,6 +269,7 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
         if (a.top != b.top) return m.dy > 0 ? a.top > b.top : a.top < b.top;
         return m.dx > 0 ? a.left > b.left : a.left < b.left;
     });
+    for (int i : rewritten_) flat_[static_cast<size_t>(i)] = kUnknown;  // read no more in this move
     const size_t first = out->size();
     const Buffer& s = shown_.view();
     for (const Rect& p : pieces_) {
@@ -276,7 +280,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             clean = Empty(Intersect(from, Shifted((*out)[i].from, m.dx, m.dy)));
         if (clean) {
             Copy(s, p.left, p.top, s, from.left, from.top, p.Width(), p.Height());
-            Written(p);
             out->push_back(Move{from, m.dx, m.dy});
             continue;
         }
@@ -309,6 +312,7 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
         rowFill_.reserve(static_cast<size_t>(rows_) + 1);
         for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_, &untrusted_}) v->reserve(n);
         rowMarks_.reserve(n);
+        rewritten_.reserve(blocks);
         edges_.reserve(2 * n);
         for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);
         outRects->reserve(n);

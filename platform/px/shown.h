@@ -71,7 +71,8 @@ private:
     std::vector<Rect> marks_;    // the damage's rects, made disjoint
     std::vector<int> rowStart_;  // marks_ by block row: indices in rowMarks_
     std::vector<int> rowMarks_, rowFill_;
-    std::vector<Rect> moved_;  // the moves' destinations outside the marks, disjoint
+    std::vector<int> rewritten_;  // blocks a move writes new pixels into
+    std::vector<Rect> moved_;     // the moves' destinations outside the marks, disjoint
     std::vector<Rect> pieces_, parts_, next_, dests_;
     std::vector<Rect> untrusted_;  // moved pieces not carried out: their pixels are not the program's
     std::vector<int> edges_;
