@@ -249,7 +249,9 @@ TEST_F(Presentation, AStillPictureSendsNothingAndWormSendsLittle) {
 // pixels it was handed: all six effects, the help dialog over them, windowed
 // and full-screen, a lost window drawn again.
 TEST_F(Presentation, EveryFrameShowsExactlyThePixelsHanded) {
-    StartAndCloseHelp(Busy());
+    host::headless::Config c = Busy();
+    c.checkPresents = true;
+    StartAndCloseHelp(c);
     Frames(3);
     Key('1');
     for (int id : {IDC_BLUR, IDC_WATER, IDC_WORM, IDC_SPLIT, IDC_BLUEDEATH}) {
