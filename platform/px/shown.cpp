@@ -198,6 +198,13 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
     pieces_.clear();
     rewritten_.clear();
     uses_.assign(static_cast<size_t>(c1 - c0 + 1) * (r1 - r0 + 1), kNot);
+    // What the later moves read or cover of this one's destination.
+    laterRects_.clear();
+    for (int j = index + 1; j < count; ++j) {
+        const Rect& d = dests_[static_cast<size_t>(j)];
+        for (const Rect& r : {d, Shifted(d, -moves[j].dx, -moves[j].dy)})
+            if (!Empty(Intersect(r, dest))) laterRects_.push_back(Intersect(r, dest));
+    }
     int must = 0;
     Rect mustBox{};
     size_t above = 0;
@@ -209,10 +216,7 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             const bool marked = marked_[static_cast<size_t>(row) * columns_ + c] != 0;
             // A later move reads or covers it: moved as the program moved it.
             bool later = false;
-            for (int j = index + 1; j < count && !later; ++j) {
-                const Rect& d = dests_[static_cast<size_t>(j)];
-                later = !Empty(Intersect(p, d)) || !Empty(Intersect(p, Shifted(d, -moves[j].dx, -moves[j].dy)));
-            }
+            for (size_t j = 0; j < laterRects_.size() && !later; ++j) later = !Empty(Intersect(p, laterRects_[j]));
             const bool full = p.Width() == B && p.Height() == B;
             uint8_t use = kMust;
             if (!later) {
@@ -332,6 +336,7 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
         rowMarks_.reserve(n);
         rewritten_.reserve(blocks);
         uses_.reserve(blocks);
+        laterRects_.reserve(4 * kMaxMoves);
         edges_.reserve(2 * n);
         for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);
         outRects->reserve(n);

@@ -75,7 +75,8 @@ private:
     std::vector<int> rewritten_;  // blocks a move writes new pixels into
     std::vector<Rect> moved_;     // the moves' destinations outside the marks, disjoint
     std::vector<Rect> pieces_, parts_, next_, dests_;
-    std::vector<Rect> untrusted_;  // moved pieces not carried out: their pixels are not the program's
+    std::vector<Rect> laterRects_;  // of one move's destination, what later moves read or cover
+    std::vector<Rect> untrusted_;   // moved pieces not carried out: their pixels are not the program's
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_, minus_, last_, scratch_;
 };
