@@ -197,7 +197,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
     const int c0 = dest.left / B, c1 = (dest.right - 1) / B, r0 = dest.top / B, r1 = (dest.bottom - 1) / B;
     pieces_.clear();
     rewritten_.clear();
-    uses_.assign(static_cast<size_t>(c1 - c0 + 1) * (r1 - r0 + 1), kNot);
     // What the later moves read or cover of this one's destination.
     laterRects_.clear();
     for (int j = index + 1; j < count; ++j) {
@@ -205,8 +204,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
         for (const Rect& r : {d, Shifted(d, -moves[j].dx, -moves[j].dy)})
             if (!Empty(Intersect(r, dest))) laterRects_.push_back(Intersect(r, dest));
     }
-    int must = 0;
-    Rect mustBox{};
     size_t above = 0;
     for (int row = r0; row <= r1; ++row) {
         const int top = std::max(row * B, dest.top), bottom = std::min((row + 1) * B, dest.bottom);
@@ -246,11 +243,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             if (t && !full) k = kUnknown;
             t = 1;
             useful_[static_cast<size_t>(c - c0)] = use;
-            uses_[static_cast<size_t>(row - r0) * (c1 - c0 + 1) + (c - c0)] = use;
-            if (use == kMust) {
-                ++must;
-                mustBox = Union(mustBox, p);
-            }
             // What a move leaves as it was keeps its flatness.
             if (use == kMust || marked) rewritten_.push_back(static_cast<int>(row * columns_ + c));
         }
@@ -273,16 +265,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             c = last + 1;
         }
         FinishBand(&pieces_, &above, bottom);
-    }
-    // Mostly blocks to move, the rest harmless: one copy is cheaper than many.
-    if (must) {
-        const int bc0 = mustBox.left / B, bc1 = (mustBox.right - 1) / B;
-        const int br0 = mustBox.top / B, br1 = (mustBox.bottom - 1) / B;
-        bool harmless = 2 * must >= (bc1 - bc0 + 1) * (br1 - br0 + 1);
-        for (int row = br0; row <= br1 && harmless; ++row)
-            for (int c = bc0; c <= bc1 && harmless; ++c)
-                harmless = uses_[static_cast<size_t>(row - r0) * (c1 - c0 + 1) + (c - c0)] != kNot;
-        if (harmless) pieces_.assign(1, mustBox);
     }
     // Carried out away from the overlap, as one copy of the whole block would
     // be; along the rows from the top, so that a host may copy a piece to the
@@ -335,7 +317,6 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
         for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_, &untrusted_}) v->reserve(n);
         rowMarks_.reserve(n);
         rewritten_.reserve(blocks);
-        uses_.reserve(blocks);
         laterRects_.reserve(4 * kMaxMoves);
         edges_.reserve(2 * n);
         for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);

@@ -66,7 +66,6 @@ private:
     std::vector<uint8_t> marked_;   // per block: a marked rect touches it
     std::vector<uint8_t> touched_;  // per block: pieces of moves that fell on it
     std::vector<uint8_t> useful_;
-    std::vector<uint8_t> uses_;  // per block of a move's destination: kNot, kHarmless, kMust
     std::vector<uint8_t> flat_;  // per block: kUnknown, kEqual (flat), kDiffer
     std::vector<uint32_t> flatValue_;
     std::vector<Rect> marks_;    // the damage's rects, made disjoint
