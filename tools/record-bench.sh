@@ -3,8 +3,9 @@
 # effects together (the help dialog closed, key 1, right clicks on the other
 # five buttons), five times on each set of cores (one, four, all of them:
 # the recorder encodes on a thread a core it may use); the median wall time,
-# the same as a ratio to a reference measured in the same run (copying 4 GiB
-# of memory on one core), and whether every run gave the same bytes.
+# the same as a ratio to a reference measured in the same run (memcpy of
+# 4 GiB on core 0, tools/memcpy-ref.c compiled on the fly with cc, the copy
+# alone timed), and whether every run gave the same bytes.
 # Usage: tools/record-bench.sh [RECORDER] [FORMAT]   (FORMAT: webp, gif)
 #        CORE_SETS="0 0-3" tools/record-bench.sh     (taskset lists; default: 0, 0-3, all)
 set -euo pipefail
@@ -19,8 +20,8 @@ trap 'rm -rf "$dir"' EXIT
 
 seconds() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -1; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-reference() { seconds taskset -c 0 python3 -c 'b = bytes(1 << 30)
-for _ in range(4): bytearray(b)'; }
+cc -O2 -o "$dir/memcpy-ref" tools/memcpy-ref.c
+reference() { taskset -c 0 "$dir/memcpy-ref" 1024 4 | cut -d' ' -f1; }
 
 declare -A runs
 refs=()
@@ -31,7 +32,7 @@ for i in 1 2 3 4 5; do
   done
 done
 ref=$(printf '%s\n' "${refs[@]}" | median)
-echo "reference (4 GiB memory copy, core 0): ${ref} s (runs: ${refs[*]})"
+echo "reference (memcpy of 4 GiB, core 0): ${ref} s (runs: ${refs[*]})"
 first=""
 same=yes
 for set in $sets; do

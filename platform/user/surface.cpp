@@ -224,6 +224,7 @@ void MarkDirtyOnScreen(Window& s, const RECT& screenRect) {
 void RepresentAll(Window& w) {
     if (!HasStore(w)) return;
     w.surface->dirty.AddAll();
+    w.surface->shown.Forget();
 }
 
 void FlushPresents() {
@@ -237,13 +238,20 @@ void FlushPresents() {
         if (popups || f->composedLast) f->dirty.MovesToMarks();
         f->dirty.Rects(&f->presentRects);
         if (popups) Compose(*h);
-        static const px::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
+        const px::Buffer& pixels = popups ? f->compose.view() : f->store.view();
         const std::vector<px::Move>& moves = f->dirty.Moves();
-        host::Get().Present(f->hostId, popups ? f->compose.view() : f->store.view(),
-                            f->presentRects.empty() ? &none : f->presentRects.data(),
-                            static_cast<int>(f->presentRects.size()), moves.data(), static_cast<int>(moves.size()));
+        if (!f->shown.Take(pixels, f->presentRects.data(), static_cast<int>(f->presentRects.size()), moves.data(),
+                           static_cast<int>(moves.size()), &f->sendRects, &f->sendMoves)) {
+            f->sendRects.assign(1, px::Rect{0, 0, pixels.width, pixels.height});  // the host's pixels are unknown
+        }
         f->composedLast = popups;
         f->dirty.Clear();
+        // A frame that changes nothing on the screen is not sent.
+        if (f->sendRects.empty() && f->sendMoves.empty()) continue;
+        static const px::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
+        host::Get().Present(f->hostId, pixels, f->sendRects.empty() ? &none : f->sendRects.data(),
+                            static_cast<int>(f->sendRects.size()), f->sendMoves.data(),
+                            static_cast<int>(f->sendMoves.size()));
     }
 }
 
@@ -324,7 +332,7 @@ void UpdateHostWindow(Window& w, bool hide) {
     if (hs.visible != visible) {
         hb.Show(s.hostId, visible);
         hs.visible = visible;
-        if (visible) s.dirty.AddAll();
+        if (visible) s.dirty.AddAll(), s.shown.Forget();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "../px/damage.h"
 #include "../px/pixels.h"
 #include "../px/rect.h"
+#include "../px/shown.h"
 #include "../win32.h"
 #include "window.h"
 
@@ -30,6 +31,9 @@ struct Surface {
     px::OwnedBuffer compose;             // the store with owned popups drawn over it, for presentation
     px::Damage dirty;                    // store tiles waiting for presentation
     std::vector<px::Rect> presentRects;  // dirty as rectangles, kept to spare allocations
+    px::Shown shown;                     // what the host window shows: only what differs from it is sent
+    std::vector<px::Rect> sendRects;     // what differs, as sent
+    std::vector<px::Move> sendMoves;
     // The last copy of a DirectDraw surface onto this store: while neither
     // that surface nor the store has been written since, the next copy of the
     // same place needs only what the DirectDraw surface marked.

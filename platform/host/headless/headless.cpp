@@ -1,6 +1,7 @@
 #include "headless.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -42,6 +43,7 @@ struct Backend::State {
     px::OwnedBuffer desktopImage;  // in the desktop's format
     px::OwnedBuffer captured;      // host thread only: what CaptureDesktop returned
     std::vector<int> accepted;
+    bool checkPresents = false;
     std::vector<int> depthQueries;
 
     int calls[static_cast<int>(Fault::Count)] = {};
@@ -89,6 +91,7 @@ Backend::Backend(const Config& config) : s_(std::make_unique<State>()) {
     s_->desktop = {config.width, config.height, config.bitsPerPixel};
     s_->accepted = config.acceptedDepths;
     s_->clock = config.clock;
+    s_->checkPresents = config.checkPresents;
     s_->Resample(config.desktop);
 }
 
@@ -446,6 +449,20 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dir
         if (r.Width() <= 0 || r.Height() <= 0) continue;
         px::Copy(f.view(), r.left, r.top, pixels, r.left, r.top, r.Width(), r.Height());
         w->info.presentedPixels += static_cast<uint64_t>(r.Width()) * r.Height();
+    }
+    // The window must show exactly what it was handed, however little was sent.
+    if (s_->checkPresents) {
+        const px::Buffer& shown = f.view();
+        bool same = true;
+        for (int y = 0; y < pixels.height && same; ++y) {
+            if (pixels.format == px::Format::BGRX32) {
+                same = std::memcmp(shown.Row(y), pixels.Row(y), static_cast<size_t>(pixels.width) * 4) == 0;
+                continue;
+            }
+            for (int x = 0; x < pixels.width && same; ++x)
+                same = (px::GetColorref(shown, x, y) & 0xFFFFFF) == (px::GetColorref(pixels, x, y) & 0xFFFFFF);
+        }
+        w->info.wrongPresents += !same;
     }
     ++w->info.presents;
     s_->changed.notify_all();

@@ -34,6 +34,9 @@ struct Config {
     // What NowMs reads (a virtual clock, say). Null: real milliseconds since
     // the backend was made.
     std::function<uint32_t()> clock;
+    // Each present compares the whole frame with the pixels handed (the
+    // tests'; wrongPresents counts): too dear for the recorder.
+    bool checkPresents = false;
 };
 
 struct IconInfo {
@@ -57,6 +60,7 @@ struct WindowInfo {
     uint64_t presentedPixels = 0;  // pixels of their dirty rectangles, summed
     uint64_t movedPixels = 0;      // pixels of the moves' destinations, summed
     uint64_t moves = 0;            // moves carried out
+    uint64_t wrongPresents = 0;    // with checkPresents: presents after which the frame was not the pixels handed
 };
 
 struct MessageBoxInfo {

@@ -38,8 +38,10 @@ struct X11Presenter::Impl {
     uint32_t lastSentMs = 0;   // 0: a frame went out since Poll last looked
 
     std::vector<XRectangle> bars;
-    std::vector<px::Rect> draw;   // the dirty rects and the moves that could not be copied
-    std::vector<px::Rect> shown;  // staging rects to put
+    std::vector<px::Rect> draw;          // the dirty rects and the moves that could not be copied
+    std::vector<px::Rect> shown;         // staging rects to put
+    std::vector<px::ScaledCopy> copies;  // a frame's moves, placed
+    std::vector<char> placed;
 
     void Handle(const XEvent& e) {
         if (e.type == completionType) {
@@ -273,26 +275,37 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
         // Once one move is drawn rather than copied, a later one might copy
         // what it should have left: those are drawn too.
         bool copying = win.unobscured;
-        px::Rect spoilt{};  // the row a move to the right passed through
+        x.copies.resize(static_cast<size_t>(moveCount));
+        x.placed.resize(static_cast<size_t>(moveCount));
+        for (int i = 0; i < moveCount; ++i)
+            x.placed[static_cast<size_t>(i)] = px::PlaceMove(moves[i], at, area, &x.copies[static_cast<size_t>(i)]);
         for (int i = 0; i < moveCount; ++i) {
             const px::Move& m = moves[i];
-            px::ScaledCopy c;
-            copying = copying && px::PlaceMove(m, at, area, &c) &&
-                      px::Empty(px::Intersect(px::Rect{c.sx, c.sy, c.sx + c.w, c.sy + c.h}, spoilt));
+            const px::ScaledCopy& c = x.copies[static_cast<size_t>(i)];
+            copying = copying && x.placed[static_cast<size_t>(i)];
             if (copying) {
                 if (c.w <= 0 || c.h <= 0) continue;
                 const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
-                if (c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top && px::Empty(spoilt)) {
-                    // To the right along the same rows the server copies
-                    // backwards, slower than two forward copies by way of
-                    // the row above. That row is drawn again after the
-                    // moves; one that would copy from it is drawn instead.
+                // Two forward copies by way of the row above beat the
+                // server's backward copy while both stay in its cache; a
+                // bigger block is copied once.
+                constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
+                bool twice = c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top &&
+                             int64_t{c.w} * c.h <= kTwoCopiesMaxPixels;
+                // The row above is drawn again after the moves: no later move may copy from it.
+                const px::Rect above{c.dx, c.dy - 1, c.dx + c.w, c.dy};
+                for (int j = i + 1; j < moveCount && twice; ++j) {
+                    const px::ScaledCopy& l = x.copies[static_cast<size_t>(j)];
+                    twice = px::Empty(px::Intersect(px::Rect{l.sx, l.sy, l.sx + l.w, l.sy + l.h}, above));
+                }
+                if (twice) {
+                    // To the right along the same rows the server copies backwards.
                     XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
                     XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
                     x.copiesUnanswered += 2;
-                    spoilt = px::Rect{c.dx, c.dy - 1, c.dx + c.w, c.dy};
-                    const int above = (c.dy - 1 - at.offsetY) / at.scale;
-                    x.draw.push_back({0, above, src.width, above + 1});
+                    const int row = (c.dy - 1 - at.offsetY) / at.scale;
+                    x.draw.push_back({(c.dx - at.offsetX) / at.scale, row,
+                                      (c.dx + c.w - at.offsetX + at.scale - 1) / at.scale, row + 1});
                     continue;
                 }
                 XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy);
@@ -333,6 +346,8 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
             }
         }
     }
+    // Ends the frame where a watcher of the protocol sees it (tools/measure-cpu); costs the server nothing.
+    XNoOp(x.display);
     XFlush(x.display);
     x.lastSentMs = 0;
 }

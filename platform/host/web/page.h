@@ -7,6 +7,8 @@
 #error "host/web/ is not among the rooms this code may use (platform/README.md)"
 #endif
 
+#include <emscripten/threading.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,9 +34,15 @@ static_assert(offsetof(Staging, width) == 8 && offsetof(Staging, count) == 16 &&
 
 Staging& TheStaging();
 
+// The page holds the lock only to copy out what waits; past a few tries the
+// program's thread gives its core up rather than spin against the page's.
 inline void Lock(Staging& s) {
     int32_t expected = 0;
-    while (!__atomic_compare_exchange_n(&s.lock, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) expected = 0;
+    for (int tries = 0; !__atomic_compare_exchange_n(&s.lock, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+         ++tries) {
+        expected = 0;
+        if (tries >= 64) emscripten_thread_sleep(0.1);
+    }
 }
 inline void Unlock(Staging& s) { __atomic_store_n(&s.lock, 0, __ATOMIC_RELEASE); }
 

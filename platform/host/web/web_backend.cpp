@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../../px/shown.h"
 #include "page.h"
 
 namespace host::web {
@@ -136,8 +137,12 @@ public:
         if (!dirty) {
             put(whole);
         } else {
-            for (int i = 0; i < moveCount; ++i) put(px::Shifted(moves[i].from, moves[i].dx, moves[i].dy));
-            for (int i = 0; i < dirtyCount; ++i) put(dirty[i]);
+            // Each pixel once: moves may land on one another.
+            parts_.clear();
+            for (int i = 0; i < moveCount; ++i) parts_.push_back(px::Shifted(moves[i].from, moves[i].dx, moves[i].dy));
+            parts_.insert(parts_.end(), dirty, dirty + dirtyCount);
+            px::Disjoint(parts_.data(), static_cast<int>(parts_.size()), &disjoint_, &edges_, &spans_, &last_);
+            for (const px::Rect& r : disjoint_) put(r);
         }
         const bool wake = s.count != 0 && !s.posted;
         if (wake) s.posted = 1;
@@ -192,6 +197,9 @@ private:
     WindowId nextId_ = 1;
     WindowId shown_ = 0;
     std::vector<uint8_t> staging_;
+    std::vector<px::Rect> parts_, disjoint_;
+    std::vector<int> edges_;
+    std::vector<std::pair<int, int>> spans_, last_;
 };
 
 }  // namespace

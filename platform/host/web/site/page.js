@@ -144,7 +144,11 @@ async function captureScreen() {
 async function pictureFile(file) {
   try {
     const bitmap = await createImageBitmap(file);
-    return pixelsOf(bitmap, bitmap.width, bitmap.height);
+    try {
+      return pixelsOf(bitmap, bitmap.width, bitmap.height);
+    } finally {
+      bitmap.close();
+    }
   } catch (e) {
     return null;
   }
@@ -186,6 +190,7 @@ function start(image, source) {
 let staging = 0;
 let drawPending = false;
 let frameImage = null;
+const pendingRects = [];  // left, top, width, height of what the last draw took
 
 function wake() {
   if (drawPending) return;
@@ -203,21 +208,21 @@ function draw() {
     wake();
     return;
   }
+  const rects = pendingRects;
+  rects.length = 0;
+  let width, height;
   try {
-    const width = heap32[s + 2], height = heap32[s + 3], count = heap32[s + 4], rgba = heap32[s + 5] >>> 0;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      layout();
-    }
+    width = heap32[s + 2];
+    height = heap32[s + 3];
+    const count = heap32[s + 4], rgba = heap32[s + 5] >>> 0;
     // One image the canvas's size, kept: a new one a frame is garbage
     // the size of the screen sixty times a second.
     if (!frameImage || frameImage.width !== width || frameImage.height !== height)
       frameImage = new ImageData(width, height);
     const pixels = frameImage.data;
-    const put = (left, top, right, bottom) => {
-      const w = right - left, h = bottom - top;
-      if (w <= 0 || h <= 0) return;
+    const take = (left, top, right, bottom) => {
+      const w = right - left;
+      if (w <= 0 || bottom <= top) return;
       if (w === width) {
         pixels.set(heapU8.subarray(rgba + top * width * 4, rgba + bottom * width * 4), top * width * 4);
       } else {
@@ -226,22 +231,30 @@ function draw() {
           pixels.set(heapU8.subarray(from, from + w * 4), (y * width + left) * 4);
         }
       }
-      context.putImageData(frameImage, 0, 0, left, top, w, h);
+      rects.push(left, top, w, bottom - top);
     };
     if (count > 64) {
-      put(0, 0, width, height);
+      take(0, 0, width, height);
     } else {
       for (let i = 0; i < count; ++i) {
         const r = s + 6 + i * 4;
-        put(heap32[r], heap32[r + 1], heap32[r + 2], heap32[r + 3]);
+        take(heap32[r], heap32[r + 1], heap32[r + 2], heap32[r + 3]);
       }
     }
     heap32[s + 4] = 0;
     heap32[s + 1] = 0;  // the next present sends a wake-up again
-    if (count && !zenthor.draws++) zenthor.firstDrawAt = performance.now();
   } finally {
     Atomics.store(heap32, s, 0);
   }
+  // Drawn with the lock free: the program converts its next frame meanwhile.
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    layout();
+  }
+  for (let i = 0; i < rects.length; i += 4)
+    context.putImageData(frameImage, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+  if (rects.length && !zenthor.draws++) zenthor.firstDrawAt = performance.now();
 }
 
 // ---- window state from the program
