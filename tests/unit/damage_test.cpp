@@ -69,12 +69,16 @@ TEST(Damage, NoMarkedPixelIsLostPastTheCaps) {
         px::Damage d;
         d.Reset(100, 70);
         for (int i = 0; i < row.extraMoves; ++i) EXPECT_TRUE(d.AddMove({0, 0, 99, 70}, 1, 0)) << row.what;
-        if (row.extraMoves) EXPECT_FALSE(d.AddMove({0, 0, 99, 70}, 1, 0)) << row.what << ": no room";
+        if (row.extraMoves) {
+            EXPECT_FALSE(d.AddMove({0, 0, 99, 70}, 1, 0)) << row.what << ": no room";
+        }
         for (const px::Rect& m : row.marks) d.Add(m.left, m.top, m.right, m.bottom);
         // Single pixels far from the probes, enough to leave the exact marks.
         for (int i = 0; i <= px::Damage::kMaxExact; ++i)
             d.Add(70 + i % 8 * 3, 2 + i / 8 * 3, 71 + i % 8 * 3, 3 + i / 8 * 3);
-        if (!row.extraMoves) ASSERT_EQ(d.ExactMarks(), nullptr) << row.what;
+        if (!row.extraMoves) {
+            ASSERT_EQ(d.ExactMarks(), nullptr) << row.what;
+        }
         std::vector<px::Rect> got;
         d.Rects(&got);
         for (const px::Rect& p : row.probes) {
