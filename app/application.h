@@ -2,17 +2,10 @@
 // surfaces and the snapshot, with the display flags.
 #pragma once
 
+#include "app/geometry.h"
 #include "platform/win32.h"
 
 class EffectManager;
-
-// Picture geometry: a 510 x 413 picture at (100, 37) of the 640 x 480 client area.
-constexpr int PICTURE_WIDTH = 510;
-constexpr int PICTURE_HEIGHT = 413;
-constexpr int PICTURE_LEFT = 100;
-constexpr int PICTURE_TOP = 37;
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 480;
 
 class Application {
 public:
@@ -32,7 +25,8 @@ public:
     void SelectEffect(int index);
     static void FitOnDesktop(RECT* rect);
 
-    // Display (display/).
+    // Display (display/), over the fields below; display/ includes this
+    // header, app/ includes nothing of display/.
     bool SetScreenMode(bool windowedMode);
     bool GrabDesktop();
     bool LoadSnapshot();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/application.h"
+#include "app/geometry.h"
 #include "effects/random.h"
 
 namespace {

@@ -285,9 +285,10 @@ void UpdateHostWindow(Window& w, bool hide) {
     if (!HostIdOf(w) && !visible) return;
     Surface& s = SurfaceOf(w);
     Surface::HostState& hs = s.hostState;
-    const bool fullscreen = InDisplayMode() && ExclusiveWindow() == w.handle;
-    const bool decorated = HasCaption(w.style) && !fullscreen;
-    RECT c = ClientRectOnScreen(w);
+    const HostGeometry g = HostGeometryOf(w);
+    const bool fullscreen = g.fullscreen;
+    const bool decorated = g.decorated;
+    const RECT c = g.client;
     host::Backend& hb = host::Get();
     if (!s.hostId) {
         host::WindowDesc d;
@@ -314,11 +315,11 @@ void UpdateHostWindow(Window& w, bool hide) {
         hs.title = w.text;
     }
     if (hs.fullscreen != fullscreen ||
-        (fullscreen && (hs.fullWidth != ScreenWidth() || hs.fullHeight != ScreenHeight()))) {
-        hb.SetFullscreen(s.hostId, fullscreen, ScreenWidth(), ScreenHeight());
+        (fullscreen && (hs.fullWidth != g.screenWidth || hs.fullHeight != g.screenHeight))) {
+        hb.SetFullscreen(s.hostId, fullscreen, g.screenWidth, g.screenHeight);
         hs.fullscreen = fullscreen;
-        hs.fullWidth = ScreenWidth();
-        hs.fullHeight = ScreenHeight();
+        hs.fullWidth = g.screenWidth;
+        hs.fullHeight = g.screenHeight;
     }
     if (hs.decorated != decorated) {
         hb.SetDecorated(s.hostId, decorated);

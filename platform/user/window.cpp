@@ -108,6 +108,16 @@ RECT ClientRectOnScreen(const Window& w) {
     return c;
 }
 
+HostGeometry HostGeometryOf(const Window& w) {
+    HostGeometry g;
+    g.fullscreen = InDisplayMode() && ExclusiveWindow() == w.handle;
+    g.decorated = HasCaption(w.style) && !g.fullscreen;
+    g.client = ClientRectOnScreen(w);
+    g.screenWidth = ScreenWidth();
+    g.screenHeight = ScreenHeight();
+    return g;
+}
+
 bool IsVisibleChain(const Window& w) {
     const Window* p = &w;
     while (p) {

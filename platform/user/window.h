@@ -110,6 +110,16 @@ bool HasHostWindow(const Window& w);
 inline RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 RECT ClientRectOnScreen(const Window& w);
 RECT WindowRectOnScreen(const Window& w);
+// What the host window of a top-level window is to show, read in one call:
+// its client area on the screen, whether it holds the display (full-screen,
+// at the screen's size) and whether the host frames it.
+struct HostGeometry {
+    RECT client = {0, 0, 0, 0};
+    bool fullscreen = false;
+    bool decorated = true;
+    int screenWidth = 0, screenHeight = 0;
+};
+HostGeometry HostGeometryOf(const Window& w);
 Window* TopLevelOf(Window* w);         // the top-level ancestor (itself if top-level)
 bool IsVisibleChain(const Window& w);  // visible, and all its ancestors too
 
