@@ -32,7 +32,7 @@ def start(s, exe, output, native):
     the process and the map of its screen."""
     env = dict(s.env, SDL_VIDEODRIVER="wayland") if native else None
     app = s.start([s.copy_in(exe)], env=env)
-    at = s.full_screen_map(output)
+    at = s.full_screen_map(output, native)
 
     def caption(shot):
         for x, y in help_probes(at):
