@@ -255,8 +255,15 @@ void SdlBackend::AskNativeFullscreen(HostWindow& w, bool on) {
         SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
     }
-    if (on) xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
-    else xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    if (on) {
+        // mutter takes a window whose minimum and maximum sizes are one
+        // size out of full-screen again at once; SDL drops them for a
+        // resizable window. Leaving full-screen makes it fixed again.
+        SDL_SetWindowResizable(w.sdl, SDL_TRUE);
+        xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
+    } else {
+        xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    }
     wl_display_flush(wlDisplay_);
 }
 
