@@ -258,8 +258,10 @@ void SdlBackend::AskNativeFullscreen(HostWindow& w, bool on) {
     if (on) {
         // mutter takes a window whose minimum and maximum sizes are one
         // size out of full-screen again at once; SDL drops them for a
-        // resizable window. Leaving full-screen makes it fixed again.
+        // resizable window (leaving full-screen makes it fixed again). The
+        // sizes wait for a commit and the request does not: committed first.
         SDL_SetWindowResizable(w.sdl, SDL_TRUE);
+        if (w.surface) wl_surface_commit(w.surface);
         xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
     } else {
         xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
