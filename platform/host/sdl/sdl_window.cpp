@@ -20,6 +20,9 @@ namespace {
 // How long a window manager has to iconify a window we asked it to (openbox
 // takes a few milliseconds).
 constexpr uint32_t kMinimizeWaitMs = 500;
+// How long a restored window's full-screen state may lag without being
+// taken for the window manager's own toggle.
+constexpr uint32_t kRestoreFullscreenMs = 2000;
 
 }  // namespace
 
@@ -186,7 +189,18 @@ void SdlBackend::Restore(WindowId id) {
     if (!w || !w->minimized) return;
     w->minimized = false;
     SDL_RestoreWindow(w->sdl);
+    AfterRestore(*w);
     w->repaint = true;
+}
+
+// An X window that was iconified full-screen: SDL took the state off and
+// asks for it again now; the window manager's state is looked at once it
+// has had the time to follow.
+void SdlBackend::AfterRestore(HostWindow& w) {
+    if (!w.xid || !w.fullscreen || w.coverPlaced) return;
+    w.sdlFullscreenUntil = NowMs() + kRestoreFullscreenMs;
+    w.checkFullscreenState = true;
+    Settle(w);
 }
 
 void SdlBackend::Raise(WindowId id) {
