@@ -82,6 +82,8 @@ def stop(s, app, win):
             fail("exit code %d:\n%s" % (code, s.output_of(app)))
     else:
         s.quit(app, win)
+    # The next start's snapshot is of the desktop, not of this window on its way out.
+    s.wait_desktop("after the program ended")
 
 
 def check(s, exe):
