@@ -286,6 +286,8 @@ def run_cases(s, exe, cases):
 
 
 def start(s, exe, native, name):
+    # Its snapshot is of the desktop, not of a window of the case before on its way out.
+    s.wait_desktop("before the program starts")
     env = dict(s.env, SDL_VIDEODRIVER="wayland") if native else s.env
     return s.start([s.copy_in(exe)], env=env, log="zenthor-%s.log" % name)
 

@@ -32,7 +32,7 @@ def start(s, exe, output, native):
     the process and the map of its screen."""
     env = dict(s.env, SDL_VIDEODRIVER="wayland") if native else None
     app = s.start([s.copy_in(exe)], env=env)
-    at = s.full_screen_map(output)
+    at = s.full_screen_map(output, native)
 
     def caption(shot):
         for x, y in help_probes(at):
@@ -82,6 +82,8 @@ def stop(s, app, win):
             fail("exit code %d:\n%s" % (code, s.output_of(app)))
     else:
         s.quit(app, win)
+    # The next start's snapshot is of the desktop, not of this window on its way out.
+    s.wait_desktop("after the program ended")
 
 
 def check(s, exe):

@@ -474,12 +474,17 @@ class WaylandSession(DesktopSession):
                 fail("sway did not set %s to scale %s" % (name, scale))
             time.sleep(0.05)
 
-    def full_screen_map(self, name):
+    def full_screen_map(self, name, native=False):
         """For the program full-screen on that output: where a pixel of its
         640 x 480 screen lies in the output's own screenshot (physical
-        pixels): the largest whole scale in logical pixels, centred."""
+        pixels). Through Xwayland the largest whole scale in logical pixels,
+        centred, enlarged by the compositor; natively the largest whole
+        number of physical pixels a pixel, centred in the physical output."""
         o = self.output(name)
         w, h, scale = o["rect"]["width"], o["rect"]["height"], o["scale"]
+        if native:
+            mode = o["current_mode"]
+            return native_full_screen_map(w, h, mode["width"], mode["height"])
         k = max(1, min(w // 640, h // 480))
         ox, oy = (w - 640 * k) // 2, (h - 480 * k) // 2
         return lambda x, y: (int((ox + x * k + k / 2) * scale), int((oy + y * k + k / 2) * scale))
@@ -507,6 +512,35 @@ class WaylandSession(DesktopSession):
             return None
         r = node["rect"]
         return r["x"], r["y"], r["width"], r["height"]
+
+
+def native_full_screen_map(sw, sh, pw, ph):
+    """The native full-screen layout on a surface of sw x sh logical pixels
+    over an output of pw x ph physical ones: the buffer is the surface's
+    physical pixels (its size cut to a whole number of them where a fraction
+    of a row would be left and the screen still fits), the screen centred in
+    it at the largest whole scale; the compositor shows the buffer over the
+    surface. Gives the point of a screen pixel in physical pixels."""
+    scale120 = round(120 * pw / sw)
+
+    def physical(n):
+        return (n * scale120 + 60) // 120
+
+    def whole(n):
+        return n * scale120 % 120 == 0
+
+    bw, bh, vw, vh = min(physical(sw), pw), min(physical(sh), ph), sw, sh
+    k = max(1, min(bw // 640, bh // 480))
+    if not whole(sw) and whole(sw - 1) and physical(sw - 1) >= 640 * k:
+        vw = sw - 1
+        bw = physical(vw)
+    if not whole(sh) and whole(sh - 1) and physical(sh - 1) >= 480 * k:
+        vh = sh - 1
+        bh = physical(vh)
+    k = max(1, min(bw // 640, bh // 480))
+    ox, oy = (bw - 640 * k) // 2, (bh - 480 * k) // 2
+    fx, fy = vw * pw / sw / bw, vh * ph / sh / bh  # physical pixels a buffer pixel
+    return lambda x, y: (round((ox + x * k + k / 2) * fx), round((oy + y * k + k / 2) * fy))
 
 
 def main(check, **session):

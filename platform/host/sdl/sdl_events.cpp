@@ -136,10 +136,17 @@ void SdlBackend::AskForRepaints() {
 void SdlBackend::CheckFullscreenState(HostWindow& w, WindowId id) {
     w.checkFullscreenState = false;
     // Full-screen by our own hand: no window manager keeps a state of it.
-    if (w.coverPlaced || InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
+    // SDL leaves full-screen when the window is iconified and takes it again
+    // on restore: what that changes (looked at again after the restore) is
+    // no toggle of the window manager's.
+    if (w.coverPlaced || w.minimized || InFullscreenState(desktop_->Connection(), w.xid) == w.fullscreen) return;
     AskFullscreenState(desktop_->Connection(), w.xid, w.fullscreen);
     Settle(w);
     w.repaint = true;
+    if (static_cast<int32_t>(w.sdlFullscreenUntil - NowMs()) > 0) {
+        w.checkFullscreenState = true;
+        return;
+    }
     Event out;
     out.type = Event::Type::Maximize;
     out.window = id;
@@ -283,6 +290,7 @@ void SdlBackend::WindowEvent(HostWindow& w, WindowId id, const SDL_WindowEvent& 
         w.repaint = true;
         if (!w.minimized) return;  // un-maximised, or the layer's own Restore
         w.minimized = false;
+        AfterRestore(w);
         out.type = Event::Type::Restored;
         Push(out);
         return;

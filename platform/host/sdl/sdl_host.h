@@ -42,6 +42,7 @@ struct HostWindow {
     bool repaint = true;                    // what the window shows is lost: draw everything
     bool exposeSent = false;                // the layer was asked for everything
     bool checkFullscreenState = false;      // resized: the window manager's full-screen state may differ
+    uint32_t sdlFullscreenUntil = 0;        // restored: SDL puts back the full-screen it took off when iconified
     int pixelsWidth = 0, pixelsHeight = 0;  // of the layer's last pixels
     unsigned long xid = 0;                  // the X window we draw into
     wl_surface* surface = nullptr;          // or the Wayland surface, in a native Wayland window
@@ -159,6 +160,7 @@ private:
     void FocusShownBoxes();
     void Place(HostWindow& w);
     void CheckMinimized(HostWindow& w, WindowId id);
+    void AfterRestore(HostWindow& w);
     void AskNativeFullscreen(HostWindow& w, bool on);
 
     // Drawing into a window (sdl_present.cpp).

@@ -20,6 +20,9 @@ namespace {
 // How long a window manager has to iconify a window we asked it to (openbox
 // takes a few milliseconds).
 constexpr uint32_t kMinimizeWaitMs = 500;
+// How long a restored window's full-screen state may lag without being
+// taken for the window manager's own toggle.
+constexpr uint32_t kRestoreFullscreenMs = 2000;
 
 }  // namespace
 
@@ -186,7 +189,18 @@ void SdlBackend::Restore(WindowId id) {
     if (!w || !w->minimized) return;
     w->minimized = false;
     SDL_RestoreWindow(w->sdl);
+    AfterRestore(*w);
     w->repaint = true;
+}
+
+// An X window that was iconified full-screen: SDL took the state off and
+// asks for it again now; the window manager's state is looked at once it
+// has had the time to follow.
+void SdlBackend::AfterRestore(HostWindow& w) {
+    if (!w.xid || !w.fullscreen || w.coverPlaced) return;
+    w.sdlFullscreenUntil = NowMs() + kRestoreFullscreenMs;
+    w.checkFullscreenState = true;
+    Settle(w);
 }
 
 void SdlBackend::Raise(WindowId id) {
@@ -255,8 +269,17 @@ void SdlBackend::AskNativeFullscreen(HostWindow& w, bool on) {
         SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
     }
-    if (on) xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
-    else xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    if (on) {
+        // mutter takes a window whose minimum and maximum sizes are one
+        // size out of full-screen again at once; SDL drops them for a
+        // resizable window (leaving full-screen makes it fixed again). The
+        // sizes wait for a commit and the request does not: committed first.
+        SDL_SetWindowResizable(w.sdl, SDL_TRUE);
+        if (w.surface) wl_surface_commit(w.surface);
+        xdg_toplevel_set_fullscreen(info.info.wl.xdg_toplevel, nullptr);
+    } else {
+        xdg_toplevel_unset_fullscreen(info.info.wl.xdg_toplevel);
+    }
     wl_display_flush(wlDisplay_);
 }
 
