@@ -7,7 +7,7 @@ chosen with the file input is test_screen's)."""
 import os
 import tempfile
 
-from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
+from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, only_in, pixel, wait_until, write_png
 
 
 def start_with_share(browser, url):
@@ -19,6 +19,7 @@ def start_with_share(browser, url):
 
 
 def main():
+    only_in('chromium')  # Chromium's own capture flags, and drag and drop through its protocol
     with Server() as server:
         with Browser(FAKE_MEDIA) as browser:
             page = start_with_share(browser, server.url)

@@ -2,10 +2,11 @@
 host that sends no headers the page isolates itself once through its service
 worker and starts; where that cannot work it refuses with a clear message
 and offers nothing to start."""
-from harness import Browser, Server, help_open, no_errors, wait_until
+from harness import Browser, Server, help_open, no_errors, only_in, wait_until
 
 
 def main():
+    only_in('chromium')  # the service worker bypassed through the DevTools protocol
     with Server(isolation=False) as server:
         with Browser() as browser:
             page = browser.open(server.url)
