@@ -30,8 +30,8 @@ FAKE_MEDIA = ('--use-fake-ui-for-media-stream', '--use-fake-device-for-media-str
 class Server:
     """tools/serve-web on a free port of this machine, for the life of the block."""
 
-    def __init__(self, isolation=True):
-        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', '0', SITE]
+    def __init__(self, isolation=True, site=SITE, port=0):
+        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', str(port), site]
         if not isolation:
             args.insert(-1, '--no-isolation')
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
@@ -40,6 +40,7 @@ class Server:
             self.process.kill()
             raise RuntimeError(f'serve-web said {line!r}')
         self.url = line.split(' ', 1)[1].strip()
+        self.port = int(self.url.rsplit(':', 1)[1].strip('/'))
 
     def __enter__(self):
         return self
