@@ -752,6 +752,9 @@ class WebKitPage(CommonPage):
         self.send('POST', '/window/rect', {'width': width, 'height': height})
         inner = self.eval('[innerWidth, innerHeight]')
         self.send('POST', '/window/rect', {'width': 2 * width - inner[0], 'height': 2 * height - inner[1]})
+        inner = self.eval('[innerWidth, innerHeight]')
+        if inner != [width, height]:  # MiniBrowser's toolbar keeps the window from 447 px down
+            raise ProtocolError(f'WebKit: a viewport of {width} x {height} came out {inner[0]} x {inner[1]}')
 
     def choose_file(self, path, timeout=10):
         element = self.send('POST', '/element', {'using': 'css selector', 'value': '#file'})[ELEMENT]
