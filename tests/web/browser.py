@@ -407,6 +407,9 @@ class Firefox:
     engine = 'firefox'
 
     def __init__(self, extra_args=(), headless=True, prefs=None):
+        # With a display (a private Xvfb): getDisplayMedia captures it for
+        # real, which headless Firefox does not.
+        self.x = None if headless else Xvfb(1920, 1080)
         self.profile = tempfile.mkdtemp(prefix='zenthor-firefox-')
         with open(os.path.join(self.profile, 'user.js'), 'w') as f:
             for name, value in {**FIREFOX_PREFS, **(prefs or {})}.items():
@@ -414,7 +417,9 @@ class Firefox:
         args = [FIREFOX, *(['--headless'] if headless else []), '--remote-debugging-port', '0',
                 '--profile', self.profile, '--no-remote', 'about:blank']
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.PIPE)
+        env = {**os.environ, **({'DISPLAY': self.x.display} if self.x else {})}
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.PIPE,
+                                        env=env)
         url = None
         deadline = time.monotonic() + 60
         while url is None:
@@ -491,6 +496,8 @@ class Firefox:
             self.process.kill()
             self.process.wait()
         self.ws.close()
+        if self.x:
+            self.x.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
