@@ -2,11 +2,10 @@
 host that sends no headers the page isolates itself once through its service
 worker and starts; where that cannot work it refuses with a clear message
 and offers nothing to start."""
-from harness import Browser, Server, help_open, no_errors, only_in, wait_until
+from harness import ENGINE, Browser, Server, help_open, no_errors, wait_until
 
 
 def main():
-    only_in('chromium')  # the service worker bypassed through the DevTools protocol
     with Server(isolation=False) as server:
         with Browser() as browser:
             page = browser.open(server.url)
@@ -16,6 +15,9 @@ def main():
             page.wait_for('zenthor.state === "running"')
             wait_until(lambda: help_open(page), 'the help dialog at start')
             no_errors(page)
+        if ENGINE != 'chromium':  # the bypass below is Chromium's protocol
+            print('ok: isolated by the service worker')
+            return
 
         with Browser() as browser:
             page = browser.open()
