@@ -15,14 +15,16 @@ def main():
             page.wait_for('zenthor.state === "running"')
             wait_until(lambda: help_open(page), 'the help dialog at start')
             no_errors(page)
-        if ENGINE != 'chromium':  # the bypass below is Chromium's protocol
+        if ENGINE == 'webkit':  # MiniBrowser has no switch that keeps the worker away
             print('ok: isolated by the service worker')
             return
 
-        with Browser() as browser:
+        # Without the service worker: bypassed (Chromium), switched off (Firefox).
+        with (Browser() if ENGINE == 'chromium' else Browser(prefs={'dom.serviceWorkers.enabled': False})) as browser:
             page = browser.open()
-            page.send('Network.enable')
-            page.send('Network.setBypassServiceWorker', {'bypass': True})
+            if ENGINE == 'chromium':
+                page.send('Network.enable')
+                page.send('Network.setBypassServiceWorker', {'bypass': True})
             page.navigate(server.url)
             page.wait_for('window.zenthor && zenthor.state === "refused"')
             assert not page.eval('crossOriginIsolated')
