@@ -599,7 +599,13 @@ class WebKit:
     def __init__(self, extra_args=(), shared_memory=True):
         import socket
         self.x = Xvfb()
-        env = {**os.environ, 'DISPLAY': self.x.display}
+        # MiniBrowser's toolbar, at its natural size, keeps the window from
+        # narrow viewports (a phone's 320 px): its widgets may shrink here.
+        self.config = tempfile.mkdtemp(prefix='zenthor-webkit-')
+        os.makedirs(os.path.join(self.config, 'gtk-3.0'))
+        with open(os.path.join(self.config, 'gtk-3.0', 'gtk.css'), 'w') as f:
+            f.write('* { min-width: 0; min-height: 0; padding: 0; margin: 0; }\n')
+        env = {**os.environ, 'DISPLAY': self.x.display, 'XDG_CONFIG_HOME': self.config}
         if shared_memory:  # WebKitGTK gives an isolated page no SharedArrayBuffer without it
             env['JSC_useSharedArrayBuffer'] = 'true'
         with socket.socket() as s:
@@ -661,6 +667,7 @@ class WebKit:
             self.process.kill()
             self.process.wait()
         self.x.close()
+        shutil.rmtree(self.config, ignore_errors=True)
 
     def __enter__(self):
         return self
@@ -760,7 +767,7 @@ class WebKitPage(CommonPage):
         inner = self.eval('[innerWidth, innerHeight]')
         self.send('POST', '/window/rect', {'width': 2 * width - inner[0], 'height': 2 * height - inner[1]})
         inner = self.eval('[innerWidth, innerHeight]')
-        if inner != [width, height]:  # MiniBrowser's toolbar keeps the window from 447 px down
+        if inner != [width, height]:
             raise ProtocolError(f'WebKit: a viewport of {width} x {height} came out {inner[0]} x {inner[1]}')
 
     def choose_file(self, path, timeout=10):

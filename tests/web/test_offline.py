@@ -110,8 +110,14 @@ def run(site):
         with Server(site=site, port=port) as server:
             page = browser.open(server.url)
             page.wait_for('window.zenthor && zenthor.state === "choosing"')
-            wait_until(lambda: caches(page) == {f'zenthor-{new_version}': len(files)},
-                       'the new version kept and the old one dropped')
+            def replaced():
+                if caches(page) == {f'zenthor-{new_version}': len(files)}:
+                    return True
+                # A browser checks for a new worker at a navigation, but when
+                # is its own (WebKitGTK's, on a loaded machine, late): asked.
+                page.eval('navigator.serviceWorker.getRegistration().then((r) => r && r.update()).then(() => 0, () => 0)')
+                return False
+            wait_until(replaced, 'the new version kept and the old one dropped')
         page = browser.open(server.url)  # offline again
         page.wait_for('window.zenthor && zenthor.state === "choosing"')
         assert 'the next build' in page.eval('fetch("page.css").then((r) => r.text())')
