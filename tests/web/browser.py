@@ -1,12 +1,20 @@
-"""Headless Chromium driven over the DevTools protocol on a pipe
-(--remote-debugging-pipe: commands on fd 3, answers on fd 4, each a JSON
-text ended by a NUL), with the standard library only.
+"""Three browsers behind one page interface, with the standard library only:
+headless Chromium over the DevTools protocol on a pipe (--remote-debugging-pipe:
+commands on fd 3, answers on fd 4, each a JSON text ended by a NUL); Firefox
+ESR over WebDriver BiDi on its own WebSocket server; WebKitGTK's MiniBrowser
+under WebKitWebDriver (classic WebDriver over HTTP) on a private Xvfb.
 
-    with Browser() as b:
+    with Chromium() as b:            # or Firefox(), WebKit()
         page = b.open(url)
         page.wait_for('zenthor.state === "running"')
         page.key('F1')
+        page.click_screen(42, 54)    # also mouse, tap, tap_element, click_element
+        page.set_viewport(320, 568)
+        page.choose_file(path)
         rgba = page.canvas_pixels()
+
+Every page has eval, wait_for and errors (what the page logged as an error);
+Chromium's also has send, the DevTools protocol itself.
 """
 import base64
 import json
@@ -26,6 +34,8 @@ class ProtocolError(Exception):
 
 
 class Browser:
+    engine = 'chromium'
+
     def __init__(self, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix='zenthor-chromium-')
         to_child_r, self._to_child = os.pipe()
@@ -234,41 +244,37 @@ class Page:
                                ' return [c.width, c.height, btoa(s)]; })()')
         return w, h, base64.b64decode(data)
 
+    def tap(self, x, y):
+        point = [{'x': x, 'y': y}]
+        self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+        self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
-# ---- what every engine's page does beyond Chromium's own calls above
+    def tap_element(self, selector):
+        self.tap(*self.eval(f'(() => {{ const r = document.querySelector({json.dumps(selector)})'
+                            '.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()'))
 
-def _chromium_tap(self, x, y):
-    point = [{'x': x, 'y': y}]
-    self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
-    self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+    def set_viewport(self, width, height):
+        self.send('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
+                                                         'deviceScaleFactor': 1, 'mobile': False})
 
-
-def _chromium_viewport(self, width, height):
-    self.send('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
-                                                     'deviceScaleFactor': 1, 'mobile': False})
-
-
-def _chromium_choose_file(self, path, timeout=10):
-    # A node id lasts only as long as the document the browser had when it
-    # was given out, and a loaded machine may still be settling the page's
-    # first document then: such an answer is asked again.
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            document = self.send('DOM.getDocument')['root']['nodeId']
-            node = self.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
-            self.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [path]})
-            return
-        except ProtocolError as e:
-            if 'Could not find node' not in str(e) or time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
+    def choose_file(self, path, timeout=10):
+        """Hands the page's picture input a file. A node id lasts only as long
+        as the document the browser had when it was given out, and a loaded
+        machine may still be settling the page's first document then: such an
+        answer is asked again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                document = self.send('DOM.getDocument')['root']['nodeId']
+                node = self.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
+                self.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [path]})
+                return
+            except ProtocolError as e:
+                if 'Could not find node' not in str(e) or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
 
 
-Page.tap = _chromium_tap
-Page.set_viewport = _chromium_viewport
-Page.choose_file = _chromium_choose_file
-Browser.engine = 'chromium'
 Chromium = Browser
 
 
@@ -292,14 +298,7 @@ class CommonPage:
 
     click_screen = Page.click_screen
     canvas_pixels = Page.canvas_pixels
-
-    def tap_element(self, selector):
-        box = self.eval(f'(() => {{ const r = document.querySelector({json.dumps(selector)})'
-                        '.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()')
-        self.tap(*box)
-
-
-Page.tap_element = CommonPage.tap_element
+    tap_element = Page.tap_element
 
 # WebDriver's key values (the keys a test presses).
 WD_KEYS = {'F1': '\ue031', 'F5': '\ue035', 'Escape': '\ue00c', 'Return': '\ue007', 'Alt': '\ue00a', 'x': 'x',
