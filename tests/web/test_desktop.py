@@ -7,7 +7,7 @@ chosen with the file input is test_screen's)."""
 import os
 import tempfile
 
-from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
+from harness import ENGINE, FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
 
 
 def start_with_share(browser, url):
@@ -18,23 +18,40 @@ def start_with_share(browser, url):
     return page
 
 
+def capturing_browser():
+    """A browser whose getDisplayMedia captures a screen without asking:
+    Chromium's fake picker and device (a test card of 3840 x 2160), Firefox
+    with a display of its own (its real capture of a 1920 x 1080 Xvfb),
+    WebKitGTK's mock capture device (1920 x 1080)."""
+    if ENGINE == 'chromium':
+        return Browser(FAKE_MEDIA)
+    if ENGINE == 'firefox':
+        return Browser(headless=False)
+    return Browser()
+
+
 def main():
     with Server() as server:
-        with Browser(FAKE_MEDIA) as browser:
+        with capturing_browser() as browser:
             page = start_with_share(browser, server.url)
             desktop = page.eval('zenthor.desktop')
-            assert desktop == {'width': 3840, 'height': 2160, 'source': 'screen'}, desktop
+            size = (3840, 2160) if ENGINE == 'chromium' else (1920, 1080)
+            assert desktop == {'width': size[0], 'height': size[1], 'source': 'screen'}, desktop
             wait_until(lambda: help_open(page), 'the help dialog at start')
-            page.key('Return')
-            # The card's field, away from its moving shape, and its corner marks.
-            def card_shown():
-                field = [pixel(page, x, y) for x, y in ((200, 150), (500, 400), (300, 400))]
-                marks = [pixel(page, x, y) for x, y in ((110, 420), (600, 50))]
-                return all(r == 0 and b == 0 and 100 <= g <= 170 for r, g, b in field) and \
-                    all(r == 0 and b == 0 and g >= 200 for r, g, b in marks)
-            wait_until(card_shown, 'the test card in the picture once the help dialog is closed')
             assert 'captured' in page.eval('document.getElementById("status").textContent')
+            if ENGINE == 'chromium':
+                page.key('Return')
+                # The card's field, away from its moving shape, and its corner marks.
+                def card_shown():
+                    field = [pixel(page, x, y) for x, y in ((200, 150), (500, 400), (300, 400))]
+                    marks = [pixel(page, x, y) for x, y in ((110, 420), (600, 50))]
+                    return all(r == 0 and b == 0 and 100 <= g <= 170 for r, g, b in field) and \
+                        all(r == 0 and b == 0 and g >= 200 for r, g, b in marks)
+                wait_until(card_shown, 'the test card in the picture once the help dialog is closed')
             no_errors(page)
+        if ENGINE != 'chromium':  # what follows is Chromium's own refusing picker and drag and drop
+            print('ok: the shared screen as the desktop')
+            return
 
         # The person says no (the fake picker refuses).
         with Browser(('--use-fake-ui-for-media-stream=deny', '--use-fake-device-for-media-stream')) as browser:

@@ -85,6 +85,10 @@ def main():
         page.click_element('#restore')
         page.wait_for('getComputedStyle(document.getElementById("screen")).visibility === "visible"')
 
+        if page.eval('!!document.fullscreenElement && !(navigator.keyboard && navigator.keyboard.lock)'):
+            # No Keyboard Lock (Firefox): the browser takes the first Escape to leave full-screen.
+            page.key('Escape')
+            page.wait_for('!document.fullscreenElement')
         page.key('Escape')
         page.wait_for('zenthor.state === "ended"')
         assert page.eval('zenthor.exitCode') == 0

@@ -2,7 +2,7 @@
 host that sends no headers the page isolates itself once through its service
 worker and starts; where that cannot work it refuses with a clear message
 and offers nothing to start."""
-from harness import Browser, Server, help_open, no_errors, wait_until
+from harness import ENGINE, Browser, Server, help_open, no_errors, wait_until
 
 
 def main():
@@ -15,11 +15,16 @@ def main():
             page.wait_for('zenthor.state === "running"')
             wait_until(lambda: help_open(page), 'the help dialog at start')
             no_errors(page)
+        if ENGINE == 'webkit':  # MiniBrowser has no switch that keeps the worker away
+            print('ok: isolated by the service worker')
+            return
 
-        with Browser() as browser:
+        # Without the service worker: bypassed (Chromium), switched off (Firefox).
+        with (Browser() if ENGINE == 'chromium' else Browser(prefs={'dom.serviceWorkers.enabled': False})) as browser:
             page = browser.open()
-            page.send('Network.enable')
-            page.send('Network.setBypassServiceWorker', {'bypass': True})
+            if ENGINE == 'chromium':
+                page.send('Network.enable')
+                page.send('Network.setBypassServiceWorker', {'bypass': True})
             page.navigate(server.url)
             page.wait_for('window.zenthor && zenthor.state === "refused"')
             assert not page.eval('crossOriginIsolated')
