@@ -130,6 +130,8 @@ class Browser:
 KEYS = {
     'F1': ('F1', 'F1', 112), 'F5': ('F5', 'F5', 116), 'Escape': ('Escape', 'Escape', 27),
     'Return': ('Enter', 'Enter', 13), 'Alt': ('Alt', 'AltLeft', 18), 'x': ('x', 'KeyX', 88),
+    'Tab': ('Tab', 'Tab', 9), 'Space': (' ', 'Space', 32), 'PageDown': ('PageDown', 'PageDown', 34),
+    'ArrowDown': ('ArrowDown', 'ArrowDown', 40),
     **{str(d): (str(d), f'Digit{d}', 48 + d) for d in range(10)},
 }
 
@@ -224,6 +226,41 @@ class Page:
         if alt:
             self.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': 'Alt', 'code': 'AltLeft',
                                                  'windowsVirtualKeyCode': 18})
+
+    def tap(self, x, y, hold=0.0):
+        """A finger on (x, y) of the page, lifted after hold seconds."""
+        point = [{'x': x, 'y': y}]
+        self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+        if hold:
+            time.sleep(hold)
+        self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def tap_screen(self, x, y, hold=0.0):
+        """A tap at (x, y) of the program's screen (canvas pixels)."""
+        r = self.eval('(() => { const c = document.getElementById("screen"); const r = c.getBoundingClientRect();'
+                      ' return [r.left, r.top, r.width / c.width, r.height / c.height]; })()')
+        self.tap(r[0] + (x + 0.5) * r[2], r[1] + (y + 0.5) * r[3], hold)
+
+    def viewport(self, width, height, touch=False):
+        """The page as a screen of width x height CSS pixels shows it (a phone's with touch)."""
+        self.send('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
+                                                         'deviceScaleFactor': 1, 'mobile': touch})
+        self.send('Emulation.setTouchEmulationEnabled', {'enabled': touch, 'maxTouchPoints': 1 if touch else 0})
+
+    def prefer(self, feature, value):
+        """A media feature as the person's system sets it (prefers-reduced-motion: reduce)."""
+        self.send('Emulation.setEmulatedMedia', {'features': [{'name': feature, 'value': value}]})
+
+    def before_scripts(self, source):
+        """Runs source in every document this page opens, before the page's own scripts."""
+        self.send('Page.addScriptToEvaluateOnNewDocument', {'source': source})
+
+    def throttle(self, bytes_per_second=-1, latency_ms=20):
+        """Every download of the page at that rate (-1: any) after that wait."""
+        self.send('Network.enable')
+        self.send('Network.emulateNetworkConditions', {'offline': False, 'latency': latency_ms,
+                                                       'downloadThroughput': bytes_per_second,
+                                                       'uploadThroughput': bytes_per_second})
 
     def canvas_pixels(self):
         """The canvas's pixels: (width, height, RGBA bytes), read with getImageData."""

@@ -26,8 +26,8 @@ FAKE_MEDIA = ('--use-fake-ui-for-media-stream', '--use-fake-device-for-media-str
 class Server:
     """tools/serve-web on a free port of this machine, for the life of the block."""
 
-    def __init__(self, isolation=True):
-        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', '0', SITE]
+    def __init__(self, isolation=True, site=SITE):
+        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', '0', site]
         if not isolation:
             args.insert(-1, '--no-isolation')
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
@@ -110,6 +110,17 @@ def choose_file(page, path, timeout=10):
             if 'Could not find node' not in str(e) or time.monotonic() > deadline:
                 raise
             time.sleep(0.1)
+
+
+def start_program(page, timeout=20):
+    """Once a desktop is chosen: the page starts the program, or first waits
+    for the person's click (no fresh gesture for the browser's full-screen),
+    which this gives. Returns whether the page waited."""
+    state = page.wait_for('["ready", "running"].includes(zenthor.state) && zenthor.state', timeout)
+    if state == 'ready':
+        page.click_element('#go')
+    page.wait_for('zenthor.state === "running"', timeout)
+    return state == 'ready'
 
 
 def no_errors(page):

@@ -2,26 +2,34 @@
 with Chromium's fake capture the person's consent is given and the frame is
 its test card, which becomes the desktop (its size, and its steady colours
 in the picture); without consent the built-in desktop stands in and the page
-says so. A picture dropped on the page becomes the desktop at its size (one
-chosen with the file input is test_screen's)."""
+says so, and waits for a click before the program covers that message. While
+the picker is open the other choices are inert; a shared screen that sends
+no frame is a failure of its own. A picture dropped on the page becomes the
+desktop at its size (one chosen with the file input is test_screen's)."""
 import os
 import tempfile
 
-from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, wait_until, write_png
+from harness import FAKE_MEDIA, Browser, Server, help_open, no_errors, pixel, start_program, wait_until, write_png
+
+STATUS = 'document.getElementById("status").textContent'
 
 
-def start_with_share(browser, url):
+def share(browser, url, stand_in=None):
+    """Clicks Share (a real click: the capture needs the person's gesture),
+    with getDisplayMedia replaced by stand_in (JavaScript) where given."""
     page = browser.open(url)
     page.wait_for('window.zenthor && zenthor.state === "choosing"')
-    page.click_element('#share')  # a real click: the capture needs the person's gesture
-    page.wait_for('zenthor.state === "running"')
+    if stand_in:
+        page.eval(f'navigator.mediaDevices.getDisplayMedia = {stand_in}; 0')
+    page.click_element('#share')
     return page
 
 
 def main():
     with Server() as server:
         with Browser(FAKE_MEDIA) as browser:
-            page = start_with_share(browser, server.url)
+            page = share(browser, server.url)
+            start_program(page)
             desktop = page.eval('zenthor.desktop')
             assert desktop == {'width': 3840, 'height': 2160, 'source': 'screen'}, desktop
             wait_until(lambda: help_open(page), 'the help dialog at start')
@@ -33,16 +41,36 @@ def main():
                 return all(r == 0 and b == 0 and 100 <= g <= 170 for r, g, b in field) and \
                     all(r == 0 and b == 0 and g >= 200 for r, g, b in marks)
             wait_until(card_shown, 'the test card in the picture once the help dialog is closed')
-            assert 'captured' in page.eval('document.getElementById("status").textContent')
+            assert 'captured' in page.eval(STATUS)
             no_errors(page)
 
-        # The person says no (the fake picker refuses).
-        with Browser(('--use-fake-ui-for-media-stream=deny', '--use-fake-device-for-media-stream')) as browser:
-            page = start_with_share(browser, server.url)
+            # The picker is open (it never answers): the other choices do nothing meanwhile.
+            page = share(browser, server.url, '() => new Promise(() => {})')
+            page.wait_for('zenthor.state === "picking"')
+            page.click_element('#builtin')
+            assert page.eval('[zenthor.state, zenthor.desktop]') == ['picking', None]
+            assert page.eval('document.getElementById("builtin").getAttribute("aria-disabled")') == 'true'
+
+            # A shared screen whose track ended before its first frame.
+            page = share(browser, server.url, 'async () => { const s = document.createElement("canvas")'
+                         '.captureStream(0); s.getVideoTracks()[0].stop(); return s; }')
+            page.wait_for('zenthor.state === "ready"', timeout=10)
+            assert 'sent no picture' in page.eval(STATUS)
             assert page.eval('zenthor.desktop.source') == 'builtin'
-            status = page.eval('document.getElementById("status").textContent')
+
+        # The person says no (the fake picker refuses): the page's word on it
+        # stays in view until the person goes on.
+        with Browser(('--use-fake-ui-for-media-stream=deny', '--use-fake-device-for-media-stream')) as browser:
+            page = share(browser, server.url)
+            page.wait_for('zenthor.state === "ready"')
+            assert page.eval('zenthor.desktop.source') == 'builtin'
+            status = page.eval(STATUS)
             assert 'refused or cancelled' in status and 'built-in desktop' in status, status
+            assert page.eval('document.fullscreenElement === null')
+            page.click_element('#go')
+            page.wait_for('zenthor.state === "running"')
             wait_until(lambda: help_open(page), 'the help dialog at start')
+            assert page.eval('document.fullscreenElement === document.getElementById("stage")')
 
         folder = tempfile.TemporaryDirectory(prefix='zenthor-web-')
         picture = os.path.join(folder.name, 'dropped.png')
@@ -55,11 +83,12 @@ def main():
             data = {'items': [], 'files': [picture], 'dragOperationsMask': 1}
             for kind in ('dragEnter', 'dragOver', 'drop'):
                 page.send('Input.dispatchDragEvent', {'type': kind, 'x': x, 'y': y, 'data': data})
-            page.wait_for('zenthor.state === "running"')
+            start_program(page)
             assert page.eval('zenthor.desktop') == {'width': 700, 'height': 500, 'source': 'file'}
             wait_until(lambda: help_open(page), 'the help dialog at start')
             no_errors(page)
-    print('ok: the test card as the desktop; a refusal gives the built-in one; a dropped picture')
+    print('ok: the test card as the desktop; inert choices while picking; no frame; a refusal gives the '
+          'built-in one after a click; a dropped picture')
 
 
 if __name__ == '__main__':

@@ -1,18 +1,43 @@
 """Cross-origin isolation, which the program's shared memory needs. From a
 host that sends no headers the page isolates itself once through its service
-worker and starts; where that cannot work it refuses with a clear message
-and offers nothing to start."""
-from harness import Browser, Server, help_open, no_errors, wait_until
+worker and starts, keeping a choice made before that reload; where that
+cannot work (the service worker bypassed, as a hard reload does; a browser
+isolated but without SharedArrayBuffer) it offers nothing to start and tells
+the person what to do."""
+from browser import ProtocolError
+from harness import Browser, Server, help_open, no_errors, start_program, wait_until
+
+STATUS = 'document.getElementById("status").textContent'
+
+
+def click_at_once(page):
+    """The built-in desktop chosen as soon as the page shows its choices."""
+    page.wait_for('!!(window.zenthor && document.getElementById("builtin"))')
+    try:
+        page.click_element('#builtin')
+    except ProtocolError:
+        pass  # the page was already reloading
+
+
+def refused(page, *words):
+    page.wait_for('zenthor.state === "refused"')
+    status = page.eval(STATUS)
+    assert all(w in status for w in words), status
+    assert 'tools/serve-web' not in status, status
+    assert page.eval('document.getElementById("choose").hidden && document.getElementById("stage").hidden')
+    no_errors(page)
 
 
 def main():
     with Server(isolation=False) as server:
         with Browser() as browser:
-            page = browser.open(server.url)
-            page.wait_for('window.zenthor && zenthor.state === "choosing" && crossOriginIsolated')
-            assert page.eval('navigator.serviceWorker.controller !== null')
-            page.click_element('#builtin')
-            page.wait_for('zenthor.state === "running"')
+            page = browser.open()
+            page.throttle(latency_ms=300)  # the service worker comes in well after the choices show
+            page.navigate(server.url)
+            click_at_once(page)
+            assert start_program(page), 'a choice kept across the reload waits for a click of its own'
+            assert page.eval('crossOriginIsolated && navigator.serviceWorker.controller !== null')
+            assert page.eval('zenthor.desktop.source') == 'builtin'
             wait_until(lambda: help_open(page), 'the help dialog at start')
             no_errors(page)
 
@@ -21,14 +46,18 @@ def main():
             page.send('Network.enable')
             page.send('Network.setBypassServiceWorker', {'bypass': True})
             page.navigate(server.url)
-            page.wait_for('window.zenthor && zenthor.state === "refused"')
+            click_at_once(page)
+            refused(page, 'Reload the page the ordinary way')
             assert not page.eval('crossOriginIsolated')
-            status = page.eval('document.getElementById("status").textContent')
-            assert 'not cross-origin isolated' in status and 'tools/serve-web' in status, status
-            assert page.eval('document.getElementById("choose").hidden')
-            assert page.eval('document.getElementById("stage").hidden')
-            no_errors(page)
-    print('ok: isolated by the service worker; refused with a message without it')
+
+    with Server() as server, Browser() as browser:
+        page = browser.open()
+        page.before_scripts('delete window.SharedArrayBuffer')
+        page.navigate(server.url)
+        refused(page, 'SharedArrayBuffer', 'another browser')
+        assert page.eval('crossOriginIsolated')
+    print('ok: isolated by the service worker, the first click kept; refused with a word for the person '
+          'without it and without shared memory')
 
 
 if __name__ == '__main__':

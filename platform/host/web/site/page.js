@@ -700,6 +700,8 @@ $('restore').addEventListener('click', () => {
 document.addEventListener('fullscreenchange', () => {
   layout();
   showHowToLeave();
+  // Leaving full-screen drops the focus: back to the way back.
+  if (programMinimized && !document.fullscreenElement) $('restore').focus();
 });
 window.addEventListener('resize', layout);
 
