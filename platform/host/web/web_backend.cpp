@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -158,6 +159,8 @@ public:
                 if (!shown_) continue;  // input before any window: nobody to take it
                 event->window = shown_;
             }
+            if ((event->type == Event::Type::Key || event->type == Event::Type::MouseButton) && event->down)
+                refused_ = false;
             if (event->type == Event::Type::Minimized || event->type == Event::Type::Restored)
                 if (WindowState* w = Find(event->window)) w->minimized = event->type == Event::Type::Minimized;
             return true;
@@ -172,10 +175,11 @@ private:
     // or key, and says so later: the program's switch waits here for the
     // answer, so that a refusal is the failed mode switch the program
     // reports and recovers from, not a full-screen it only believes in. It
-    // tries its depths in turn; one refusal answers the next tries too.
+    // tries its depths in turn: without a new click or key of the person's
+    // the browser's answer stays no, and is not asked again.
     bool BrowserGrantsFullscreen() {
-        constexpr uint32_t kRefusalHoldsMs = 1000, kAnswerWaitMs = 5000;
-        if (refused_ && NowMs() - refusedAt_ < kRefusalHoldsMs) return false;
+        constexpr uint32_t kAnswerWaitMs = 5000;
+        if (refused_) return false;
         __atomic_store_n(&fullscreenAnswer_, 0, __ATOMIC_SEQ_CST);
         zenthor_page_ask_fullscreen(&fullscreenAnswer_);
         const uint32_t asked = NowMs();
@@ -189,7 +193,6 @@ private:
             answer = 3;
         else if (answer == 0) answer = waiting;
         refused_ = answer != 1;
-        refusedAt_ = NowMs();
         return answer == 1;
     }
 
@@ -220,9 +223,8 @@ private:
     WindowId nextId_ = 1;
     WindowId shown_ = 0;
     std::vector<uint8_t> staging_;
-    int32_t fullscreenAnswer_ = 0;  // written by the page (zenthor_page_ask_fullscreen)
-    bool refused_ = false;
-    uint32_t refusedAt_ = 0;
+    int32_t fullscreenAnswer_ = 0;      // written by the page (zenthor_page_ask_fullscreen)
+    std::atomic<bool> refused_{false};  // until the person's next key or click
 };
 
 }  // namespace
