@@ -245,7 +245,8 @@ class Page:
         """The page as a screen of width x height CSS pixels shows it (a phone's with touch)."""
         self.send('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
                                                          'deviceScaleFactor': 1, 'mobile': touch})
-        self.send('Emulation.setTouchEmulationEnabled', {'enabled': touch, 'maxTouchPoints': 1 if touch else 0})
+        if touch:
+            self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1})
 
     def prefer(self, feature, value):
         """A media feature as the person's system sets it (prefers-reduced-motion: reduce)."""
