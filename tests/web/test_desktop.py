@@ -54,7 +54,7 @@ def main():
             # A shared screen whose track ended before its first frame.
             page = share(browser, server.url, 'async () => { const s = document.createElement("canvas")'
                          '.captureStream(0); s.getVideoTracks()[0].stop(); return s; }')
-            page.wait_for('zenthor.state === "ready"', timeout=10)
+            page.wait_for('zenthor.state === "ready"', timeout=4)  # less than the wait for a frame that may come
             assert 'sent no picture' in page.eval(STATUS)
             assert page.eval('zenthor.desktop.source') == 'builtin'
 

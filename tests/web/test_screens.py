@@ -7,7 +7,7 @@ program's full-screen starts."""
 import os
 import tempfile
 
-from harness import Browser, Server, choose_file, help_open, no_errors, start_program, wait_until, write_png
+from harness import Browser, Server, choose_file, help_open, no_errors, pixel, start_program, wait_until, write_png
 from test_input import PANEL, picture
 
 FULL = 'document.fullscreenElement === document.getElementById("stage")'
@@ -68,6 +68,7 @@ def four_k(browser, url):
     page.wait_for(f'zenthor.state === "running" && {FULL}')
     wait_until(lambda: help_open(page), 'the help dialog at start')
     page.key('Return')
+    wait_until(lambda: not help_open(page), 'the help dialog closed')
     page.key('Return', alt=True)
     page.wait_for('!document.fullscreenElement')
     shown = 'document.getElementById("screen").getBoundingClientRect().width / document.getElementById("screen").width'
@@ -93,6 +94,10 @@ def small_pictures(browser, url, folder):
         page.wait_for(FULL)
         wait_until(lambda: help_open(page), f'{what}: the help dialog, full-screen')
         assert page.eval('document.getElementById("screen").width') == 640, what
+        # The picture fills the desktop's middle row: scaled up, not a small one on black.
+        page.key('Return')
+        wait_until(lambda: not help_open(page), f'{what}: the help dialog closed')
+        wait_until(lambda: sum(pixel(page, 180, 241)) > 60, f'{what}: the picture where the desktop\'s left quarter is')
         no_errors(page)
         page.send('Page.close')
 
