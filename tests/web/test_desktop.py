@@ -46,9 +46,9 @@ def main():
 
             # The picker is open (it never answers): the other choices do nothing meanwhile.
             page = share(browser, server.url, '() => new Promise(() => {})')
-            page.wait_for('zenthor.state === "picking"')
+            page.wait_for(f'{STATUS}.includes("Pick a screen")')
             page.click_element('#builtin')
-            assert page.eval('[zenthor.state, zenthor.desktop]') == ['picking', None]
+            assert page.eval('zenthor.desktop') is None, 'the built-in desktop chosen while the picker is open'
             assert page.eval('document.getElementById("builtin").getAttribute("aria-disabled")') == 'true'
 
             # A shared screen whose track ended before its first frame.

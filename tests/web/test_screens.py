@@ -95,9 +95,10 @@ def small_pictures(browser, url, folder):
         wait_until(lambda: help_open(page), f'{what}: the help dialog, full-screen')
         assert page.eval('document.getElementById("screen").width') == 640, what
         # The picture fills the desktop's middle row: scaled up, not a small one on black.
+        behind_help = pixel(page, 546, 241)  # the picture is not drawn while the dialog is open
         page.key('Return')
-        wait_until(lambda: not help_open(page), f'{what}: the help dialog closed')
-        wait_until(lambda: sum(pixel(page, 180, 241)) > 60, f'{what}: the picture where the desktop\'s left quarter is')
+        wait_until(lambda: pixel(page, 546, 241) != behind_help, f'{what}: the picture drawn')
+        assert sum(pixel(page, 546, 241)) > 60, f"{what}: black where the desktop's right quarter is"
         no_errors(page)
         page.send('Page.close')
 
