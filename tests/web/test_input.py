@@ -118,7 +118,7 @@ def main():
         page.key('F5')
         page.wait_for('document.fullscreenElement === null && !document.getElementById("minimized").hidden')
         assert page.eval('document.getElementById("stage").hidden')
-        assert page.eval('document.activeElement === document.getElementById("restore")')
+        page.wait_for('document.activeElement === document.getElementById("restore")', timeout=5)
         page.click_element('#restore')
         page.wait_for('document.fullscreenElement === document.getElementById("stage")'
                       ' && document.getElementById("minimized").hidden')

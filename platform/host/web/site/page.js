@@ -60,8 +60,8 @@ const AGAIN_NORMALLY = ['Načtěte stránku znovu obyčejně (F5 nebo tlačítke
 async function isolate() {
   if (window.crossOriginIsolated) {
     if (typeof SharedArrayBuffer === 'undefined') {
-      fail('refused', 'Zenthor v tomto prohlížeči nemůže běžet: prohlížeč stránce nedává sdílenou paměť (SharedArrayBuffer), kterou potřebují vlákna programu. Otevřete stránku v jiném prohlížeči nebo v jeho novější verzi (například Firefox nebo Chromium).',
-        'Zenthor cannot run in this browser: it gives the page no shared memory (SharedArrayBuffer), which the program\'s threads need. Open the page in another browser or a newer version of it (Firefox or Chromium, for instance).');
+      fail('refused', 'Zenthor v tomto prohlížeči nemůže běžet: prohlížeč stránce nedává sdílenou paměť (SharedArrayBuffer), kterou potřebují vlákna programu. Otevřete stránku v novější verzi prohlížeče nebo v jiném prohlížeči (například ve Firefoxu nebo v Chromiu).',
+        'Zenthor cannot run in this browser: it gives the page no shared memory (SharedArrayBuffer), which the program\'s threads need. Open the page in a newer version of the browser or in another one (Firefox or Chromium, for instance).');
       return false;
     }
     return true;
@@ -320,8 +320,8 @@ function offerStart(calm) {
     text.append(p, e, document.createElement('br'));
   };
   if (calm) {
-    line('Váš systém žádá méně pohybu na obrazovce. Zenthor jí třese, rozmazává ji a nechává ji téct, přes celou obrazovku; efekty se spustí až klávesami 1–6 nebo tlačítky programu.',
-      'Your system asks for less motion on the screen. Zenthor shakes, smears and melts it, full-screen; the effects start only with the keys 1–6 or the program\'s buttons.');
+    line('Váš systém žádá méně pohybu na obrazovce. Zenthor běží přes celou obrazovku a třese jí, rozmazává ji a nechává ji téct; efekty se ale spustí až klávesami 1–6 nebo tlačítky programu.',
+      'Your system asks for less motion on the screen. Zenthor runs full-screen and shakes, smears and melts it; the effects start only with the keys 1–6 or the program\'s buttons.');
   }
   line('Program se spustí přes celou obrazovku.', 'The program starts full-screen.');
   $('ready').hidden = false;
