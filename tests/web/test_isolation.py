@@ -54,7 +54,7 @@ def main():
         page = browser.open()
         page.before_scripts('delete window.SharedArrayBuffer')
         page.navigate(server.url)
-        refused(page, 'SharedArrayBuffer', 'another browser')
+        refused(page, 'SharedArrayBuffer', 'in another one')
         assert page.eval('crossOriginIsolated')
     print('ok: isolated by the service worker, the first click kept; refused with a word for the person '
           'without it and without shared memory')
