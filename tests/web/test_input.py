@@ -7,6 +7,7 @@ says so. The program takes only its own keys, and only while its screen has
 the focus, which shows. Nothing is logged as an error."""
 from harness import Browser, Server, help_open, no_errors, pixel, rgb_of, wait_until
 
+FULLSCREEN = 'document.fullscreenElement === document.getElementById("stage")'
 FOCUSED = 'document.activeElement === document.getElementById("screen")'
 PREVENTED = ('(() => { const seen = window.seenKeys || []; window.seenKeys = []; return seen; })()')
 
@@ -112,7 +113,7 @@ def main():
         wait_until(whole_scale, 'Alt+Enter enters full-screen again, at a whole scale')
         note = page.wait_for('(() => { const n = document.getElementById("leave");'
                              ' return !n.hidden && n.checkVisibility() && n.textContent; })()')
-        assert 'hold Esc' in note, note
+        assert 'Holding Esc always leaves full screen' in note, note
 
         # Minimised: the page as it first stood, with one way back.
         page.key('F5')
@@ -120,10 +121,20 @@ def main():
         assert page.eval('document.getElementById("stage").hidden')
         page.wait_for('document.activeElement === document.getElementById("restore")', timeout=5)
         page.click_element('#restore')
-        page.wait_for('document.fullscreenElement === document.getElementById("stage")'
-                      ' && document.getElementById("minimized").hidden')
+        page.wait_for(f'{FULLSCREEN} && document.getElementById("minimized").hidden')
         assert page.eval('document.getElementById("screen").checkVisibility()')
         page.eval('document.getElementById("screen").focus()')
+
+        # Full-screen left by the browser's own means: minimised too, and back the same way.
+        page.eval('document.exitFullscreen()')
+        page.wait_for('!document.getElementById("minimized").hidden && document.getElementById("stage").hidden')
+        page.click_element('#restore')
+        page.wait_for(f'{FULLSCREEN} && document.getElementById("screen").checkVisibility()')
+        page.eval('document.getElementById("screen").focus()')
+        page.key('1')
+        runs('key 1, after the way back')
+        page.key('1')
+        restored('key 1 again, after the way back')
 
         page.key('Escape')
         page.wait_for('zenthor.state === "ended"')

@@ -511,9 +511,10 @@ function showHowToLeave() {
     return;
   }
   const locked = navigator.keyboard && navigator.keyboard.lock;
+  // Escape is the program's quit key; held, the browser's way out.
   note.textContent = locked
-    ? 'Celou obrazovku opustíte podržením klávesy Esc. / Press and hold Esc to leave full screen.'
-    : 'Celou obrazovku opustíte klávesou Esc (ta také ukončí program). / Esc leaves full screen (and also quits the program).';
+    ? 'Alt+Enter: v okně, F5: minimalizovat, Esc: konec. Podržením Esc opustíte celou obrazovku vždy. / Alt+Enter: a window, F5: minimise, Esc: quit. Holding Esc always leaves full screen.'
+    : 'Alt+Enter: v okně, F5: minimalizovat, Esc: konec (a celá obrazovka s ním). / Alt+Enter: a window, F5: minimise, Esc: quit (and leave full screen).';
   note.classList.remove('gone');
   note.hidden = false;
   leaveTimer = setTimeout(() => {
@@ -698,6 +699,13 @@ $('restore').addEventListener('click', () => {
   canvas.focus();
 });
 document.addEventListener('fullscreenchange', () => {
+  // Full-screen left by the browser's own means (a held Escape, a phone's
+  // back gesture): the program lost its screen, as a full-screen program
+  // that is switched away from, and is minimised.
+  if (!document.fullscreenElement && programFullscreen && !programMinimized && zenthor.state === 'running') {
+    minimized(true);
+    push(EVENT.minimized);
+  }
   layout();
   showHowToLeave();
   // Leaving full-screen drops the focus: back to the way back.
