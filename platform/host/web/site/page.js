@@ -236,6 +236,8 @@ function showProgress(loaded, total) {
 }
 
 function fetchModule() {
+  // The scripts too, into the browser's cache, for the start and the threads.
+  for (const script of ['index.js', 'index.worker.js']) fetch(script).then((r) => r.arrayBuffer()).catch(() => {});
   // The progress is shown only if the fetch takes a while.
   const shown = setTimeout(() => { $('loading').hidden = false; }, 300);
   compiled = (async () => {
