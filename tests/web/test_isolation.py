@@ -32,9 +32,14 @@ def main():
     with Server(isolation=False) as server:
         with Browser() as browser:
             page = browser.open()
-            page.throttle(latency_ms=300)  # the service worker comes in well after the choices show
+            # The service worker's registration held until the click is made.
+            page.before_scripts('const register = ServiceWorkerContainer.prototype.register;'
+                                ' ServiceWorkerContainer.prototype.register = function (...a) { return new Promise('
+                                '(done) => { window.letRegister = () => done(register.apply(this, a)); }); };')
             page.navigate(server.url)
+            page.wait_for('!!window.letRegister')
             click_at_once(page)
+            page.eval('letRegister(); 0')
             assert start_program(page), 'a choice kept across the reload waits for a click of its own'
             assert page.eval('crossOriginIsolated && navigator.serviceWorker.controller !== null')
             assert page.eval('zenthor.desktop.source') == 'builtin'
