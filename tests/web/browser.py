@@ -140,6 +140,8 @@ class Browser:
 KEYS = {
     'F1': ('F1', 'F1', 112), 'F5': ('F5', 'F5', 116), 'Escape': ('Escape', 'Escape', 27),
     'Return': ('Enter', 'Enter', 13), 'Alt': ('Alt', 'AltLeft', 18), 'x': ('x', 'KeyX', 88),
+    'Tab': ('Tab', 'Tab', 9), 'Space': (' ', 'Space', 32), 'PageDown': ('PageDown', 'PageDown', 34),
+    'ArrowDown': ('ArrowDown', 'ArrowDown', 40),
     **{str(d): (str(d), f'Digit{d}', 48 + d) for d in range(10)},
 }
 
@@ -218,9 +220,9 @@ class Page:
                       ' return [r.left, r.top, r.width / c.width, r.height / c.height]; })()')
         self.mouse(r[0] + (x + 0.5) * r[2], r[1] + (y + 0.5) * r[3], button)
 
-    def key(self, name, alt=False):
+    def key(self, name, alt=False, shift=False):
         key, code, vk = KEYS[name]
-        modifiers = 1 if alt else 0
+        modifiers = (1 if alt else 0) | (8 if shift else 0)
         if alt:
             self.send('Input.dispatchKeyEvent', {'type': 'rawKeyDown', 'key': 'Alt', 'code': 'AltLeft',
                                                  'windowsVirtualKeyCode': 18, 'modifiers': 1})
@@ -235,6 +237,35 @@ class Page:
             self.send('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': 'Alt', 'code': 'AltLeft',
                                                  'windowsVirtualKeyCode': 18})
 
+    def tap(self, x, y, hold=0.0):
+        """A finger on (x, y) of the page, lifted after hold seconds."""
+        point = [{'x': x, 'y': y}]
+        self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+        if hold:
+            time.sleep(hold)
+        self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def tap_screen(self, x, y, hold=0.0):
+        """A tap at (x, y) of the program's screen (canvas pixels)."""
+        r = self.eval('(() => { const c = document.getElementById("screen"); const r = c.getBoundingClientRect();'
+                      ' return [r.left, r.top, r.width / c.width, r.height / c.height]; })()')
+        self.tap(r[0] + (x + 0.5) * r[2], r[1] + (y + 0.5) * r[3], hold)
+
+    def prefer(self, feature, value):
+        """A media feature as the person's system sets it (prefers-reduced-motion: reduce)."""
+        self.send('Emulation.setEmulatedMedia', {'features': [{'name': feature, 'value': value}]})
+
+    def before_scripts(self, source):
+        """Runs source in every document this page opens, before the page's own scripts."""
+        self.send('Page.addScriptToEvaluateOnNewDocument', {'source': source})
+
+    def throttle(self, bytes_per_second=-1, latency_ms=20):
+        """Every download of the page at that rate (-1: any) after that wait."""
+        self.send('Network.enable')
+        self.send('Network.emulateNetworkConditions', {'offline': False, 'latency': latency_ms,
+                                                       'downloadThroughput': bytes_per_second,
+                                                       'uploadThroughput': bytes_per_second})
+
     def canvas_pixels(self):
         """The canvas's pixels: (width, height, RGBA bytes), read with getImageData."""
         w, h, data = self.eval('(() => { const c = document.getElementById("screen");'
@@ -244,18 +275,19 @@ class Page:
                                ' return [c.width, c.height, btoa(s)]; })()')
         return w, h, base64.b64decode(data)
 
-    def tap(self, x, y):
-        point = [{'x': x, 'y': y}]
-        self.send('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
-        self.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
-
     def tap_element(self, selector):
         self.tap(*self.eval(f'(() => {{ const r = document.querySelector({json.dumps(selector)})'
                             '.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()'))
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, touch=False):
+        """The page as a screen of width x height CSS pixels shows it (a phone's with touch)."""
         self.send('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
-                                                         'deviceScaleFactor': 1, 'mobile': False})
+                                                         'deviceScaleFactor': 1, 'mobile': touch})
+        if touch:
+            self.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 1})
+
+    def close(self):
+        self.send('Page.close')
 
     def choose_file(self, path, timeout=10):
         """Hands the page's picture input a file. A node id lasts only as long
@@ -299,25 +331,44 @@ class CommonPage:
     click_screen = Page.click_screen
     canvas_pixels = Page.canvas_pixels
     tap_element = Page.tap_element
+    tap_screen = Page.tap_screen
+
+    def tap(self, x, y, hold=0.0):
+        self.actions(_pointer_actions(x, y, 'touch', 'left', hold))
+
+    def key(self, name, alt=False, shift=False):
+        self.actions(_key_actions(name, alt, shift))
+
+    def prefer(self, feature, value):
+        """A media feature as the person's system sets it. Neither protocol
+        emulates one: the document's matchMedia answers for it instead."""
+        self.eval(f'(() => {{ const real = window.matchMedia.bind(window); const q = {json.dumps(f"({feature}: {value})")};'
+                  ' window.matchMedia = (m) => m.replace(/\\s/g, "") === q.replace(/\\s/g, "")'
+                  ' ? { matches: true, media: m, addEventListener() {}, removeEventListener() {} } : real(m); })()')
+
 
 # WebDriver's key values (the keys a test presses).
 WD_KEYS = {'F1': '\ue031', 'F5': '\ue035', 'Escape': '\ue00c', 'Return': '\ue007', 'Alt': '\ue00a', 'x': 'x',
+           'Shift': '\ue008', 'Tab': '\ue004', 'Space': '\ue00d', 'PageDown': '\ue00f', 'ArrowDown': '\ue015',
            **{str(d): str(d) for d in range(10)}}
 
 
-def _key_actions(name, alt):
+def _key_actions(name, alt, shift=False):
     value = WD_KEYS[name]
     steps = [{'type': 'keyDown', 'value': value}, {'type': 'keyUp', 'value': value}]
-    if alt:
-        steps = [{'type': 'keyDown', 'value': WD_KEYS['Alt']}, *steps, {'type': 'keyUp', 'value': WD_KEYS['Alt']}]
+    for held, modifier in ((alt, 'Alt'), (shift, 'Shift')):
+        if held:
+            steps = [{'type': 'keyDown', 'value': WD_KEYS[modifier]}, *steps,
+                     {'type': 'keyUp', 'value': WD_KEYS[modifier]}]
     return [{'type': 'key', 'id': 'keyboard', 'actions': steps}]
 
 
-def _pointer_actions(x, y, kind, button):
+def _pointer_actions(x, y, kind, button, hold=0.0):
     number = {'left': 0, 'right': 2}[button]
+    held = [{'type': 'pause', 'duration': int(hold * 1000)}] if hold else []
     return [{'type': 'pointer', 'id': kind, 'parameters': {'pointerType': kind}, 'actions': [
         {'type': 'pointerMove', 'x': int(x), 'y': int(y), 'origin': 'viewport'},
-        {'type': 'pointerDown', 'button': number}, {'type': 'pointerUp', 'button': number}]}]
+        {'type': 'pointerDown', 'button': number}, *held, {'type': 'pointerUp', 'button': number}]}]
 
 
 class WebSocket:
@@ -545,15 +596,18 @@ class FirefoxPage(CommonPage):
     def mouse(self, x, y, button='left'):
         self.actions(_pointer_actions(x, y, 'mouse', button))
 
-    def tap(self, x, y):
-        self.actions(_pointer_actions(x, y, 'touch', 'left'))
-
-    def key(self, name, alt=False):
-        self.actions(_key_actions(name, alt))
-
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, touch=False):
+        # A touch reaches the page through the actions' touch pointer either way.
         self.send('browsingContext.setViewport', {'context': self.context,
                                                   'viewport': {'width': width, 'height': height}})
+
+    def before_scripts(self, source):
+        """Runs source in every document this page opens, before the page's own scripts."""
+        self.send('script.addPreloadScript', {'functionDeclaration': '() => { ' + source + ' }',
+                                              'contexts': [self.context]})
+
+    def close(self):
+        self.send('browsingContext.close', {'context': self.context})
 
     def choose_file(self, path, timeout=10):
         r = self.send('script.evaluate', {'expression': 'document.getElementById("file")',
@@ -742,10 +796,10 @@ class WebKitPage(CommonPage):
                 break
         subprocess.run(['xdotool', 'click', '3'], env=env, check=True)
 
-    def tap(self, x, y):
-        self.actions(_pointer_actions(x, y, 'touch', 'left'))
+    def close(self):
+        pass  # one window a session: the next open navigates it afresh
 
-    def key(self, name, alt=False):
+    def key(self, name, alt=False, shift=False):
         if name == 'Escape' and not alt:
             # Escape from the Actions API never reaches the page; typed
             # into the focused element it does.
@@ -758,9 +812,9 @@ class WebKitPage(CommonPage):
             active = self.send('GET', '/element/active')[ELEMENT]
             self.send('POST', f'/element/{active}/value', {'text': WD_KEYS['Escape']})
             return
-        self.actions(_key_actions(name, alt))
+        self.actions(_key_actions(name, alt, shift))
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, touch=False):
         # The window's outer size, corrected by what the browser's own frame takes.
         self.send('POST', '/window/rect', {'width': width, 'height': height})
         inner = self.eval('[innerWidth, innerHeight]')

@@ -109,6 +109,17 @@ def only_in(*engines):
         sys.exit(77)
 
 
+def start_program(page, timeout=20):
+    """Once a desktop is chosen: the page starts the program, or first waits
+    for the person's click (no fresh gesture for the browser's full-screen),
+    which this gives. Returns whether the page waited."""
+    state = page.wait_for('["ready", "running"].includes(zenthor.state) && zenthor.state', timeout)
+    if state == 'ready':
+        page.click_element('#go')
+    page.wait_for('zenthor.state === "running"', timeout)
+    return state == 'ready'
+
+
 def no_errors(page):
     page.eval('0')  # collects what the page logged so far
     assert not page.errors, f'the page logged errors: {page.errors}'
