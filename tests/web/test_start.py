@@ -37,9 +37,10 @@ def main():
         page = browser.open()
         page.throttle(400_000)
         page.navigate(server.url)
+        # Served compressed, the length of what comes is not known: the amount so far is shown.
         page.wait_for('window.zenthor && zenthor.state === "choosing" && !document.getElementById("loading").hidden'
-                      ' && document.getElementById("progress").value > 0')
-        assert '%' in page.eval('document.getElementById("progress-text").textContent')
+                      ' && /loading the program: [1-9][0-9]* (kB|%)/.test(document.getElementById("progress-text")'
+                      '.textContent)')
         page.click_element('#builtin')
         assert page.eval('zenthor.state') == 'starting'
         start_program(page, timeout=30)
