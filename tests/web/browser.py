@@ -310,13 +310,39 @@ class Page:
 Chromium = Browser
 
 
+def _last_statement(source):
+    """(the statements before the last, the last) of JavaScript source, split
+    at its last semicolon outside strings and brackets."""
+    source = source.rstrip().rstrip(';')
+    depth, quote, cut, i = 0, None, -1, 0
+    while i < len(source):
+        c = source[i]
+        if quote:
+            if c == '\\':
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in '\'"`':
+            quote = c
+        elif c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif c == ';' and depth == 0 and source[i + 1:].strip():
+            cut = i
+        i += 1
+    return source[:cut + 1], source[cut + 1:]
+
+
 class CommonPage:
     """What a page of Firefox or WebKit shares: everything but run(), the
     engine's evaluation of a JSON-valued expression, and the input calls."""
 
     def eval(self, expression, timeout=30):
-        # The value crosses as JSON text, the same in every protocol.
-        text = self.run('(async () => { const v = await (' + expression + ');'
+        # The value crosses as JSON text, the same in every protocol; like
+        # the DevTools protocol's, the value is the last statement's.
+        statements, last = _last_statement(expression)
+        text = self.run('(async () => { ' + statements + ' const v = await (' + last + ');'
                         ' return v === undefined ? "null" : JSON.stringify(v); })()', timeout)
         self._drain()
         return json.loads(text)

@@ -9,9 +9,9 @@ from harness import ENGINE, Browser, Server, help_open, no_errors, start_program
 
 STATUS = 'document.getElementById("status").textContent'
 # The service worker's registration held until the test lets it go.
-HOLD_REGISTER = ('const register = ServiceWorkerContainer.prototype.register;'
+HOLD_REGISTER = ('if (window.ServiceWorkerContainer) { const register = ServiceWorkerContainer.prototype.register;'
                  ' ServiceWorkerContainer.prototype.register = function (...a) { return new Promise('
-                 '(done) => { window.letRegister = () => done(register.apply(this, a)); }); };')
+                 '(done) => { window.letRegister = () => done(register.apply(this, a)); }); }; }')
 
 
 def click_at_once(page):

@@ -57,6 +57,7 @@ def phone(browser, url):
     page.tap_screen(300, 240)
     wait_until(lambda: picture(page) == pristine, 'a tap on the picture stops them all')
     no_errors(page)
+    page.close()
 
 
 def four_k(browser, url):
@@ -75,6 +76,7 @@ def four_k(browser, url):
     scale = page.wait_for(f'(() => {{ const s = {shown}; return s >= 4 && Number.isInteger(s) && s; }})()')
     assert page.eval('getComputedStyle(document.getElementById("screen")).imageRendering') == 'pixelated', scale
     no_errors(page)
+    page.close()
 
 
 def small_pictures(browser, url, folder):

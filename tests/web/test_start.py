@@ -8,7 +8,7 @@ security policy."""
 import os
 import tempfile
 
-from harness import SITE, Browser, Server, help_open, no_errors, start_program, wait_until
+from harness import ENGINE, SITE, Browser, Server, help_open, no_errors, start_program, wait_until
 
 STATUS = 'document.getElementById("status").textContent'
 FULL = 'document.fullscreenElement === document.getElementById("stage")'
@@ -18,6 +18,21 @@ def choosing(browser, url):
     page = browser.open(url)
     page.wait_for('window.zenthor && zenthor.state === "choosing"')
     return page
+
+
+def slow_link(browser, url):
+    page = browser.open()
+    page.throttle(400_000)
+    page.navigate(url)
+    # Served compressed, the length of what comes is not known: the amount so far is shown.
+    page.wait_for('window.zenthor && zenthor.state === "choosing" && !document.getElementById("loading").hidden'
+                  ' && /loading the program: [1-9][0-9]* (kB|%)/.test(document.getElementById("progress-text")'
+                  '.textContent)')
+    page.click_element('#builtin')
+    assert page.eval('zenthor.state') == 'starting'
+    start_program(page, timeout=30)
+    page.throttle()
+    page.close()
 
 
 def main():
@@ -33,18 +48,10 @@ def main():
             assert page.eval('document.getElementById("choose").hidden && !document.getElementById("again").hidden')
 
     with Server() as server, Browser() as browser:
-        # A slow link: the module comes while the person chooses, and the page shows how far it is.
-        page = browser.open()
-        page.throttle(400_000)
-        page.navigate(server.url)
-        # Served compressed, the length of what comes is not known: the amount so far is shown.
-        page.wait_for('window.zenthor && zenthor.state === "choosing" && !document.getElementById("loading").hidden'
-                      ' && /loading the program: [1-9][0-9]* (kB|%)/.test(document.getElementById("progress-text")'
-                      '.textContent)')
-        page.click_element('#builtin')
-        assert page.eval('zenthor.state') == 'starting'
-        start_program(page, timeout=30)
-        page.throttle()
+        # A slow link: the module comes while the person chooses, and the page
+        # shows how far it is. Only the DevTools protocol slows a page's link.
+        if ENGINE == 'chromium':
+            slow_link(browser, server.url)
 
         # The browser refuses full-screen once: the program's failed switch.
         page = choosing(browser, server.url)
