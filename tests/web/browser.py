@@ -7,14 +7,18 @@ under WebKitWebDriver (classic WebDriver over HTTP) on a private Xvfb.
     with Chromium() as b:            # or Firefox(), WebKit()
         page = b.open(url)
         page.wait_for('zenthor.state === "running"')
-        page.key('F1')
-        page.click_screen(42, 54)    # also mouse, tap, tap_element, click_element
-        page.set_viewport(320, 568)
+        page.key('F1')               # also key('Tab', shift=True), Space, PageDown, ArrowDown
+        page.click_screen(42, 54)    # also mouse, tap(x, y, hold), tap_screen, tap_element, click_element
+        page.set_viewport(320, 568)  # touch=True: a phone's (Chromium)
         page.choose_file(path)
+        page.prefer('prefers-reduced-motion', 'reduce')
         rgba = page.canvas_pixels()
+        page.close()
 
 Every page has eval, wait_for and errors (what the page logged as an error);
-Chromium's also has send, the DevTools protocol itself.
+Chromium's and Firefox's have before_scripts (run in every new document
+before the page's own); Chromium's also throttle and send, the DevTools
+protocol itself.
 """
 import base64
 import json
