@@ -372,7 +372,8 @@ class CommonPage:
     def prefer(self, feature, value):
         """A media feature as the person's system sets it. Neither protocol
         emulates one: the document's matchMedia answers for it instead."""
-        self.eval(f'(() => {{ const real = window.matchMedia.bind(window); const q = {json.dumps(f"({feature}: {value})")};'
+        query = json.dumps(f'({feature}: {value})')
+        self.eval(f'(() => {{ const real = window.matchMedia.bind(window); const q = {query};'
                   ' window.matchMedia = (m) => m.replace(/\\s/g, "") === q.replace(/\\s/g, "")'
                   ' ? { matches: true, media: m, addEventListener() {}, removeEventListener() {} } : real(m); })()')
 

@@ -125,7 +125,8 @@ def main():
                              ' return !n.hidden && n.checkVisibility() && n.textContent; })()')
         # Without Keyboard Lock (Firefox, WebKit) Escape leaves full-screen with the program.
         locked = page.eval('!!(navigator.keyboard && navigator.keyboard.lock)')
-        assert ('Holding Esc always leaves full screen' if locked else 'Esc: quit (and leave full screen)') in note, note
+        expected = 'Holding Esc always leaves full screen' if locked else 'Esc: quit (and leave full screen)'
+        assert expected in note, note
 
         # Minimised: the page as it first stood, with one way back.
         page.key('F5')

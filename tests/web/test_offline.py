@@ -2,7 +2,8 @@
 sends the build's brotli or gzip copy as the browser accepts (with
 Content-Encoding and Vary), and the whole site stays within 500 kB gzip.
 The service worker keeps this version's files: with the host gone, a second
-visit starts the program; a new build replaces the kept files and drops the
+visit starts the program (in WebKitGTK, whose threads cannot start
+offline, the page says what failed); a new build replaces the kept files and drops the
 old version's. The page is installable (Chromium says why when it is not)."""
 import gzip
 import json
@@ -93,11 +94,15 @@ def run(site):
         # The host is gone: a second visit runs from what the worker kept.
         page = browser.open(server.url)
         page.wait_for('window.zenthor && zenthor.state === "choosing"')
-        if ENGINE != 'webkit':  # WebKitGTK's workers fetch past the service worker: the threads fail offline
-            page.click_element('#builtin')
+        page.click_element('#builtin')
+        if ENGINE != 'webkit':
             page.wait_for('zenthor.state === "running"')
             wait_until(lambda: help_open(page), 'the help dialog, offline')
             no_errors(page)
+        else:  # WebKitGTK's workers fetch past the service worker: the threads fail offline, and the page says so
+            page.wait_for('zenthor.state === "failed"')
+            status = page.eval('document.getElementById("status").textContent')
+            assert 'index.worker.js' in status and 'Check the connection' in status, status
 
         # A new build on the same host: its files replace the old version's.
         with open(os.path.join(site, 'page.css'), 'a') as f:

@@ -7,7 +7,8 @@ program's full-screen starts."""
 import os
 import tempfile
 
-from harness import Browser, Server, choose_file, help_open, no_errors, pixel, start_program, wait_until, write_png
+from harness import (ENGINE, Browser, Server, choose_file, help_open, no_errors, pixel, start_program,
+                     wait_until, write_png)
 from test_input import PANEL, picture
 
 FULL = 'document.fullscreenElement === document.getElementById("stage")'
@@ -46,6 +47,9 @@ def phone(browser, url):
     assert 0 <= left and right <= width, f'the screen at {left}..{right} of {width}'
     page.key('Return')
     wait_until(lambda: not help_open(page), 'the help dialog closed')
+    if ENGINE == 'webkit':  # WebKitWebDriver's touch arrives as a mouse: a long press would be a left click
+        page.close()
+        return
     pristine = settled(page)
     page.tap_screen(*PANEL[4])
     wait_until(lambda: picture(page) != pristine, 'a tap on the Worm button')

@@ -347,6 +347,15 @@ $('back').addEventListener('click', () => {
   offerChoices();
 });
 
+// A thread whose script cannot be loaded (offline, in a browser whose
+// workers fetch past the service worker) is thrown on the page, not aborted.
+window.addEventListener('error', (e) => {
+  if (zenthor.state !== 'starting' || stage.hidden) return;
+  const cause = e.error instanceof ErrorEvent ? e.error : e;
+  const name = (cause.filename || '').split('/').pop() || 'index.js';
+  moduleFailed(name, cause.message || e.message);
+});
+
 function run() {
   const { image } = chosen;
   chosen = null;
