@@ -57,11 +57,13 @@ develop=(clang-format-14)
 windows=(g++-mingw-w64-x86-64)
 # Its tests under Wine (which switches screen modes through libxrandr2, above).
 wine=(wine wine64)
-# The page (`make web`): Debian's emscripten, and the headless browser its
-# tests drive. FreeType for the page is built from Debian's own source
-# package (fetch_freetype, below): the compiler's ports would fetch it from
-# the network at build time.
-web=(emscripten chromium dpkg-dev)
+# The page (`make web`): Debian's emscripten, fontTools (the fonts cut down)
+# and brotli (the site's compressed copies), and the three browsers its tests
+# drive (WebKit's MiniBrowser is libwebkit2gtk's, under its driver). FreeType
+# for the page is built from Debian's own source package (fetch_freetype,
+# below): the compiler's ports would fetch it from the network at build time.
+web=(emscripten python3-fonttools python3-brotli chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
+  dpkg-dev)
 # The measuring scripts (tools/measure-cpu, tools/record-bench.sh), beside the
 # test session's tools: the reference hack, the pass counter, the X server's
 # record of the frames (libXtst) and the timer.

@@ -47,19 +47,32 @@ target_include_directories(zenthor_web PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINAR
 target_link_libraries(zenthor_web PRIVATE freetype)
 
 # The fonts the page embeds: the files fontconfig picks on Debian for what
-# the program asks (fontconfig.cpp), so the text matches the Linux build's.
+# the program asks (fontconfig.cpp), so the text matches the Linux build's,
+# cut down to the characters the program can draw (tools/subset-fonts.py).
 set(WEB_FONTS
   /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
   /usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
+# Debian's own interpreter: python3-fonttools and python3-brotli are its.
+find_program(SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(FONT_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(FONT_FLAGS "")
+set(SUBSET_FONTS "")
 foreach(f ${WEB_FONTS})
   get_filename_component(name ${f} NAME)
-  list(APPEND FONT_FLAGS "SHELL:--embed-file ${f}@/fonts/${name}")
+  list(APPEND SUBSET_FONTS ${FONT_DIR}/${name})
+  list(APPEND FONT_FLAGS "SHELL:--embed-file ${FONT_DIR}/${name}@/fonts/${name}")
 endforeach()
+add_custom_command(
+  OUTPUT ${SUBSET_FONTS}
+  COMMAND ${SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/subset-fonts.py ${CMAKE_SOURCE_DIR}/res/zenthor.rc ${FONT_DIR} ${WEB_FONTS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/subset-fonts.py ${CMAKE_SOURCE_DIR}/res/zenthor.rc ${WEB_FONTS}
+  COMMENT "Cutting the page's fonts down to the program's characters")
+add_custom_target(zenthor_web_fonts DEPENDS ${SUBSET_FONTS})
+add_dependencies(zenthor_web zenthor_web_fonts)
 
 set_target_properties(zenthor_web PROPERTIES OUTPUT_NAME index SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${SITE}
-  LINK_DEPENDS "${WEB}/page_library.js")
+  LINK_DEPENDS "${WEB}/page_library.js;${SUBSET_FONTS}")
 target_link_options(zenthor_web PRIVATE
   -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE=4
   # No pointer of the program below 64 KiB: there a pointer is a resource number.
@@ -78,7 +91,26 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/res/zenthor.rc VERSION_LINE REGEX "^ *FILEVERSI
 string(REGEX MATCHALL "[0-9]+" VERSION_PARTS "${VERSION_LINE}")
 string(REPLACE ";" "." ZENTHOR_VERSION "${VERSION_PARTS}")
 configure_file(${WEB}/site/index.html ${SITE}/index.html @ONLY)
-foreach(f page.js page.css sw.js)
+set(SITE_STATIC ${SITE}/index.html)
+foreach(f page.js page.css offline.js manifest.webmanifest)
   configure_file(${WEB}/site/${f} ${SITE}/${f} COPYONLY)
+  list(APPEND SITE_STATIC ${SITE}/${f})
 endforeach()
-configure_file(${CMAKE_SOURCE_DIR}/data/icons/hicolor/32x32/apps/zenthor.png ${SITE}/icon.png COPYONLY)
+set(ICONS ${CMAKE_SOURCE_DIR}/data/icons/hicolor)
+foreach(pair "32x32/apps/zenthor.png=icon.png"
+             "256x256/apps/zenthor.png=icon-256.png" "scalable/apps/zenthor.svg=icon.svg")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  configure_file(${ICONS}/${from} ${SITE}/${to} COPYONLY)
+  list(APPEND SITE_STATIC ${SITE}/${to})
+endforeach()
+
+# Last: the service worker, which names the site's version and files, and
+# the compressed copies of every file.
+add_custom_command(
+  OUTPUT ${SITE}/sw.js
+  COMMAND ${SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/finish-site.py ${SITE} ${WEB}/site/sw.js
+  DEPENDS zenthor_web $<TARGET_FILE:zenthor_web> ${SITE_STATIC} ${WEB}/site/sw.js ${CMAKE_SOURCE_DIR}/tools/finish-site.py
+  COMMENT "Versioning and compressing the site")
+add_custom_target(zenthor_site ALL DEPENDS ${SITE}/sw.js)

@@ -16,7 +16,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 sys.path.insert(0, HERE)
 
-from browser import Browser  # noqa: E402  (re-exported for the tests)
+import browser  # noqa: E402
+
+# The engine the tests drive: chromium (the default), firefox or webkit.
+ENGINE = os.environ.get('ZENTHOR_BROWSER', 'chromium')
+Browser = {'chromium': browser.Chromium, 'firefox': browser.Firefox, 'webkit': browser.WebKit}[ENGINE]
 
 SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, 'build', 'web', 'site')
 RECORDER = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, 'build', 'record', 'zenthor-record')
@@ -26,8 +30,8 @@ FAKE_MEDIA = ('--use-fake-ui-for-media-stream', '--use-fake-device-for-media-str
 class Server:
     """tools/serve-web on a free port of this machine, for the life of the block."""
 
-    def __init__(self, isolation=True):
-        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', '0', SITE]
+    def __init__(self, isolation=True, site=SITE, port=0):
+        args = [sys.executable, os.path.join(ROOT, 'tools', 'serve-web'), '--port', str(port), site]
         if not isolation:
             args.insert(-1, '--no-isolation')
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
@@ -36,6 +40,7 @@ class Server:
             self.process.kill()
             raise RuntimeError(f'serve-web said {line!r}')
         self.url = line.split(' ', 1)[1].strip()
+        self.port = int(self.url.rsplit(':', 1)[1].strip('/'))
 
     def __enter__(self):
         return self
@@ -92,24 +97,27 @@ def canvas_equals(page, reference, what, timeout=20):
         time.sleep(0.05)
 
 
-def choose_file(page, path, timeout=10):
-    """Hands the page's picture input a file, as the person choosing it would.
-    A node id lasts only as long as the document the browser had when it was
-    given out, and a loaded machine may still be settling the page's first
-    document then: such an answer is asked again."""
-    import time
-    from browser import ProtocolError
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            document = page.send('DOM.getDocument')['root']['nodeId']
-            node = page.send('DOM.querySelector', {'nodeId': document, 'selector': '#file'})['nodeId']
-            page.send('DOM.setFileInputFiles', {'nodeId': node, 'files': [path]})
-            return
-        except ProtocolError as e:
-            if 'Could not find node' not in str(e) or time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
+def choose_file(page, path):
+    """Hands the page's picture input a file, as the person choosing it would."""
+    page.choose_file(path)
+
+
+def only_in(*engines):
+    """Ends a test that needs a protocol call of those engines alone, as skipped (ctest's code 77)."""
+    if ENGINE not in engines:
+        print(f'skipped: needs {" or ".join(engines)}, not {ENGINE}')
+        sys.exit(77)
+
+
+def start_program(page, timeout=20):
+    """Once a desktop is chosen: the page starts the program, or first waits
+    for the person's click (no fresh gesture for the browser's full-screen),
+    which this gives. Returns whether the page waited."""
+    state = page.wait_for('["ready", "running"].includes(zenthor.state) && zenthor.state', timeout)
+    if state == 'ready':
+        page.click_element('#go')
+    page.wait_for('zenthor.state === "running"', timeout)
+    return state == 'ready'
 
 
 def no_errors(page):

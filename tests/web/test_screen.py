@@ -6,7 +6,7 @@ below 64 KiB, and nothing logged as an error."""
 import os
 import tempfile
 
-from harness import Browser, Server, canvas_equals, choose_file, no_errors, recorded_frames, write_png
+from harness import Browser, Server, canvas_equals, choose_file, no_errors, recorded_frames, start_program, write_png
 
 
 def desktop(x, y):
@@ -33,7 +33,7 @@ def run(folder):
         page = browser.open(server.url)
         page.wait_for('window.zenthor && zenthor.state === "choosing"')
         choose_file(page, picture)
-        page.wait_for('zenthor.state === "running"')
+        start_program(page)
         assert page.eval('[zenthor.desktop.width, zenthor.desktop.height, zenthor.desktop.source]') == \
             [1200, 900, 'file']
         low = page.eval('zenthor.lowestAddress')

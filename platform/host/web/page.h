@@ -76,4 +76,7 @@ void zenthor_page_wake();               // pixels wait in the staging image
 void zenthor_page_minimized(int on);    // the window was minimised (1) or restored (0)
 void zenthor_page_fullscreen(int on);   // the program entered (1) or left (0) full-screen
 void zenthor_page_ended(int exitCode);  // WinMain returned
+// Asks the browser for full-screen; the page stores the answer in *answer
+// (0 while waiting, 1 granted, 2 refused; the program stores 3 once it gave up).
+void zenthor_page_ask_fullscreen(int32_t* answer);
 }

@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
   zenthor_page_minimized: function (on) { Module.zenthorPage.minimized(on !== 0); },
   zenthor_page_fullscreen__proxy: 'async',
   zenthor_page_fullscreen: function (on) { Module.zenthorPage.fullscreen(on !== 0); },
+  zenthor_page_ask_fullscreen__proxy: 'async',
+  zenthor_page_ask_fullscreen: function (answer) { Module.zenthorPage.askFullscreen(answer); },
   zenthor_page_ended__proxy: 'async',
   zenthor_page_ended: function (code) { Module.zenthorPage.ended(code); },
 });

@@ -3,8 +3,11 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "../../px/shown.h"
@@ -62,10 +65,11 @@ public:
         const px::Buffer& d = desktop_.view();
         return Desktop{d.width, d.height, 32};
     }
-    // The page has no display modes: full-screen is the page's (or the
-    // browser's) and takes any depth.
+    // The page has no display modes: full-screen is the browser's and takes
+    // any depth, when the browser grants it.
     bool AcceptsFullscreenDepth(int bitsPerPixel) override {
-        return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+        if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+        return BrowserGrantsFullscreen();
     }
     const px::Buffer* CaptureDesktop() override { return &desktop_.view(); }
 
@@ -160,6 +164,8 @@ public:
                 if (!shown_) continue;  // input before any window: nobody to take it
                 event->window = shown_;
             }
+            if ((event->type == Event::Type::Key || event->type == Event::Type::MouseButton) && event->down)
+                refused_ = false;
             if (event->type == Event::Type::Minimized || event->type == Event::Type::Restored)
                 if (WindowState* w = Find(event->window)) w->minimized = event->type == Event::Type::Minimized;
             return true;
@@ -170,6 +176,31 @@ public:
     uint32_t NowMs() override { return static_cast<uint32_t>(emscripten_get_now()); }
 
 private:
+    // The browser grants full-screen only shortly after the person's click
+    // or key, and says so later: the program's switch waits here for the
+    // answer, so that a refusal is the failed mode switch the program
+    // reports and recovers from, not a full-screen it only believes in. It
+    // tries its depths in turn: without a new click or key of the person's
+    // the browser's answer stays no, and is not asked again.
+    bool BrowserGrantsFullscreen() {
+        constexpr uint32_t kAnswerWaitMs = 5000;
+        if (refused_) return false;
+        __atomic_store_n(&fullscreenAnswer_, 0, __ATOMIC_SEQ_CST);
+        zenthor_page_ask_fullscreen(&fullscreenAnswer_);
+        const uint32_t asked = NowMs();
+        int32_t answer = 0;
+        while ((answer = __atomic_load_n(&fullscreenAnswer_, __ATOMIC_SEQ_CST)) == 0 && NowMs() - asked < kAnswerWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // No answer in time counts as a refusal; a grant after it is given back by the page.
+        int32_t waiting = 0;
+        if (answer == 0 &&
+            __atomic_compare_exchange_n(&fullscreenAnswer_, &waiting, 3, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            answer = 3;
+        else if (answer == 0) answer = waiting;
+        refused_ = answer != 1;
+        return answer == 1;
+    }
+
     WindowState* Find(WindowId id) {
         for (WindowState& w : windows_)
             if (w.id == id) return &w;
@@ -200,6 +231,8 @@ private:
     std::vector<px::Rect> parts_, disjoint_;
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_, last_;
+    int32_t fullscreenAnswer_ = 0;      // written by the page (zenthor_page_ask_fullscreen)
+    std::atomic<bool> refused_{false};  // until the person's next key or click
 };
 
 }  // namespace
