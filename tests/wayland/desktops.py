@@ -292,6 +292,15 @@ def start(s, exe, native, name):
     return s.start([s.copy_in(exe)], env=env, log="zenthor-%s.log" % name)
 
 
+def watch(s, app, how):
+    """A check for wait_for that first fails the case when the program ended."""
+    def alive(complaints):
+        if app.poll() is not None:
+            fail("the program ended (exit code %d) %s:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
+        return complaints
+    return alive
+
+
 def run_program(s, exe, native):
     """The program's start (with the help dialog over the snapshot of the
     desktop), its keys, clicks, F5, Alt+Enter and Escape; the home holds no
@@ -305,10 +314,7 @@ def run_program(s, exe, native):
     def at(px, py):
         return ox + px * k + k // 2, oy + py * k + k // 2
 
-    def alive(complaints):
-        if app.poll() is not None:
-            fail("the program ended (exit code %d) %s:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
-        return complaints
+    alive = watch(s, app, how)
 
     s.wait_for(lambda shot: alive([] if s.help_shown(shot) else ["no help dialog"]), "at start " + how, timeout=20)
     # One Return, seen: every key counts.
@@ -385,10 +391,7 @@ def minimise(s, exe, native):
     how = "natively" if native else "through Xwayland"
     app = start(s, exe, native, "minimise-" + ("native" if native else "x11"))
 
-    def alive(complaints):
-        if app.poll() is not None:
-            fail("the program ended (exit code %d) %s:\n%s" % (app.returncode, how, s.output_of(app)[-1500:]))
-        return complaints
+    alive = watch(s, app, how)
 
     s.wait_for(lambda shot: alive([] if s.help_shown(shot) else ["no help dialog"]), "at start " + how, timeout=20)
     s.key("Return")

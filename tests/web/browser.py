@@ -37,6 +37,15 @@ class ProtocolError(Exception):
     pass
 
 
+def _end(process):
+    """Waits for a browser that was asked to close; kills one that does not."""
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Browser:
     engine = 'chromium'
 
@@ -125,11 +134,7 @@ class Browser:
             self.send('Browser.close', timeout=5)
         except ProtocolError:
             pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        _end(self.process)
         os.close(self._to_child)
         shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -571,11 +576,7 @@ class Firefox:
             self.send('browser.close', timeout=5)
         except ProtocolError:
             pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        _end(self.process)
         self.ws.close()
         if self.x:
             self.x.close()
@@ -745,11 +746,7 @@ class WebKit:
         except (ProtocolError, OSError):
             pass
         self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        _end(self.process)
         self.x.close()
         shutil.rmtree(self.config, ignore_errors=True)
 
