@@ -240,6 +240,7 @@ void FlushPresents() {
         if (popups) Compose(*h);
         const px::Buffer& pixels = popups ? f->compose.view() : f->store.view();
         const std::vector<px::Move>& moves = f->dirty.Moves();
+        f->shown.SetWholeMoves(host::Get().MovesWhole(f->hostId));
         if (!f->shown.Take(pixels, f->presentRects.data(), static_cast<int>(f->presentRects.size()), moves.data(),
                            static_cast<int>(moves.size()), &f->sendRects, &f->sendMoves)) {
             f->sendRects.assign(1, px::Rect{0, 0, pixels.width, pixels.height});  // the host's pixels are unknown

@@ -23,6 +23,21 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
     Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
 }
 
+// The X server copies within a window for a few microseconds a request and
+// a fraction of a nanosecond a pixel: up to scale 2 a move cut into its
+// changed blocks costs it as much as the whole move, and the cutting costs
+// the program more than it saves. Wayland redraws a move from the pixels.
+bool SdlBackend::MovesWhole(WindowId id) {
+    HostWindow* w = Find(id);
+    if (!w || !w->xid || w->surface) return false;
+    if (!w->fullscreen) return true;
+    int sw = 0, sh = 0;
+    DrawnSize(*w, &sw, &sh);
+    const int iw = w->imageWidth > 0 ? w->imageWidth : w->pixelsWidth;
+    const int ih = w->imageHeight > 0 ? w->imageHeight : w->pixelsHeight;
+    return iw > 0 && ih > 0 && sw > 0 && sh > 0 && px::Fit(iw, ih, sw, sh).scale <= 2;
+}
+
 // The size of the window as the X server has it, which is what is drawn
 // into; SDL's, where the server's is not known yet.
 void SdlBackend::DrawnSize(HostWindow& w, int* width, int* height) {
