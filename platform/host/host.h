@@ -136,10 +136,10 @@ public:
     // is what the window must show once both are done.
     virtual void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
                          const px::Move* moves, int moveCount) = 0;
-    // Whether a move costs the host less copied whole than cut into the
-    // blocks it changes: where a copy request costs more than the pixels
-    // it would leave out (a copy within the window, barely scaled).
-    virtual bool MovesWhole(WindowId) { return false; }
+    // Whether comparing each frame with what the window shows pays: not
+    // where a copy or a draw request costs more than the pixels it would
+    // leave out. Then the damage goes as the program made it.
+    virtual bool ComparisonPays(WindowId) { return true; }
 
     // Input and window events, without waiting.
     virtual bool PollEvent(Event* event) = 0;

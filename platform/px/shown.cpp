@@ -294,22 +294,6 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
     }
 }
 
-// The moves' destinations outside the marks.
-void Shown::MovedOutsideMarks(int moveCount) {
-    edges_.clear();
-    AddEdges(dests_.data(), moveCount, &edges_);
-    AddEdges(marks_.data(), static_cast<int>(marks_.size()), &edges_);
-    Sweep(
-        &edges_,
-        [&](int y0, int y1, Spans* sp) {
-            SpansOf(dests_.data(), moveCount, y0, y1, sp);
-            if (sp->empty()) return;
-            SpansOf(marks_.data(), static_cast<int>(marks_.size()), y0, y1, &minus_);
-            SubtractSpans(sp, minus_, &scratch_);
-        },
-        &moved_, &spans_, &last_);
-}
-
 bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Move* moves, int moveCount,
                  std::vector<Rect>* outRects, std::vector<Move>* outMoves) {
     outRects->clear();
@@ -375,22 +359,21 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
     untrusted_.clear();
     for (int i = 0; i < moveCount; ++i)
         dests_.push_back(Intersect(Shifted(Intersect(moves[i].from, whole), moves[i].dx, moves[i].dy), whole));
-    if (wholeMoves_ && moveCount <= kMaxMoves) {
-        // Carried out as the program did: outside the marks the destinations
-        // then hold the frame, and only the marks are compared.
-        for (int i = 0; i < moveCount; ++i) {
-            const Rect& d = dests_[static_cast<size_t>(i)];
-            const int dx = moves[i].dx, dy = moves[i].dy;
-            if (Empty(d) || (dx == 0 && dy == 0)) continue;
-            Copy(s, d.left, d.top, s, d.left - dx, d.top - dy, d.Width(), d.Height());
-            outMoves->push_back(Move{Shifted(d, -dx, -dy), dx, dy});
-            Written(d);
-        }
-        moved_.clear();
-    } else {
-        for (int i = 0; i < moveCount; ++i) Evaluate(frame, moves, i, moveCount, outMoves);
-        MovedOutsideMarks(moveCount);
-    }
+    for (int i = 0; i < moveCount; ++i) Evaluate(frame, moves, i, moveCount, outMoves);
+
+    // The moves' destinations outside the marks.
+    edges_.clear();
+    AddEdges(dests_.data(), moveCount, &edges_);
+    AddEdges(marks_.data(), static_cast<int>(marks_.size()), &edges_);
+    Sweep(
+        &edges_,
+        [&](int y0, int y1, Spans* sp) {
+            SpansOf(dests_.data(), moveCount, y0, y1, sp);
+            if (sp->empty()) return;
+            SpansOf(marks_.data(), static_cast<int>(marks_.size()), y0, y1, &minus_);
+            SubtractSpans(sp, minus_, &scratch_);
+        },
+        &moved_, &spans_, &last_);
 
     // What differs, block by block, of the marks and of the rest of the destinations.
     for (const std::vector<Rect>* area : {&marks_, &moved_}) {

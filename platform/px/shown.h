@@ -31,9 +31,6 @@ public:
     // next frame goes whole.
     void Forget() { valid_ = false; }
     bool Known() const { return valid_; }
-    // Moves go as the program made them, not cut to the blocks they change:
-    // for a host whose copy requests cost more than the pixels they save.
-    void SetWholeMoves(bool whole) { wholeMoves_ = whole; }
 
     // Takes frame as shown. rects and moves are the frame's damage: in what
     // was shown, the moves in order, then anything outside rects and the
@@ -53,7 +50,6 @@ private:
     enum : uint8_t { kNot = 0, kHarmless = 1, kMust = 2 };
     static constexpr int kBridge = 4;  // blocks of a gap that a move still covers
     void Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out);
-    void MovedOutsideMarks(int moveCount);  // into moved_
     // Whether the shown pixels at r + (dx, dy) are frame's at r, outside the marked rects.
     bool Same(const Buffer& frame, const Rect& r, int dx, int dy, bool marked);
     // Flat blocks of the shown pixels (one colour), kept until written.
@@ -65,7 +61,6 @@ private:
     int block_;
     OwnedBuffer shown_;
     bool valid_ = false;
-    bool wholeMoves_ = false;
     int columns_ = 0, rows_ = 0;
     std::vector<uint8_t> known_;    // per block, from the moves of this frame
     std::vector<uint8_t> marked_;   // per block: a marked rect touches it

@@ -134,58 +134,41 @@ TEST(Shown, TheHostShowsTheFrameAndOnlyWhatChangedIsSent) {
          },
          kW * kH, 1, px::Shown::kMaxMoves * 9 * kH},
     };
-    for (const bool whole : {false, true})
-        for (const Row& row : rows) {
-            SCOPED_TRACE(whole ? "moves whole" : "moves cut");
-            Scene s(row.flatLeft);
-            px::Shown shown;
-            shown.SetWholeMoves(whole);
-            std::vector<px::Rect> rects;
-            std::vector<px::Move> moves;
-            ASSERT_FALSE(shown.Take(s.shown.view(), &kAll, 1, nullptr, 0, &rects, &moves)) << "nothing known yet";
-            row.change(s);
-            ASSERT_TRUE(shown.Take(s.frame.view(), s.marks.data(), static_cast<int>(s.marks.size()), s.moves.data(),
-                                   static_cast<int>(s.moves.size()), &rects, &moves))
-                << row.what;
-            // A host that scrolls what it shows, then draws the rects.
-            px::OwnedBuffer host(kW, kH, px::Format::BGRX32);
-            px::Copy(host.view(), 0, 0, s.shown.view(), 0, 0, kW, kH);
-            int64_t moved = 0, sent = 0;
-            for (const px::Move& m : moves) {
-                EXPECT_FALSE(px::Empty(m.from)) << row.what;
-                px::Copy(host.view(), m.from.left + m.dx, m.from.top + m.dy, host.view(), m.from.left, m.from.top,
-                         m.from.Width(), m.from.Height());
-                moved += int64_t{m.from.Width()} * m.from.Height();
-            }
-            std::vector<int> drawn(kW * kH, 0);
-            for (const px::Rect& r : rects) {
-                px::Copy(host.view(), r.left, r.top, s.frame.view(), r.left, r.top, r.Width(), r.Height());
-                sent += int64_t{r.Width()} * r.Height();
-                for (int y = r.top; y < r.bottom; ++y)
-                    for (int x = r.left; x < r.right; ++x) ++drawn[static_cast<size_t>(y * kW + x)];
-            }
-            EXPECT_TRUE(Equal(host.view(), s.frame.view())) << row.what;
-            EXPECT_TRUE(Equal(shown.view(), s.frame.view())) << row.what << ": what it keeps as shown";
-            EXPECT_LE(*std::max_element(drawn.begin(), drawn.end()), 1) << row.what << ": a pixel drawn twice";
-            EXPECT_LE(sent, row.maxSent) << row.what;
-            if (whole && s.moves.size() <= static_cast<size_t>(px::Shown::kMaxMoves)) {
-                // Every move as the program made it, in its order.
-                ASSERT_EQ(moves.size(), s.moves.size()) << row.what;
-                for (size_t i = 0; i < moves.size(); ++i) {
-                    const px::Move& m = s.moves[i];
-                    const px::Rect from = px::Shifted(px::Intersect(px::Shifted(m.from, m.dx, m.dy), kAll), -m.dx,
-                                                      -m.dy);
-                    const px::Rect& got = moves[i].from;
-                    EXPECT_TRUE(got.left == from.left && got.top == from.top && got.right == from.right &&
-                                got.bottom == from.bottom && moves[i].dx == m.dx && moves[i].dy == m.dy)
-                        << row.what << ", move " << i;
-                }
-            } else {
-                EXPECT_GE(moved, row.minMoved) << row.what;
-                EXPECT_LE(moved, row.maxMoved) << row.what;
-            }
-            EXPECT_LE(moves.size(), static_cast<size_t>(px::Shown::kMaxMoves)) << row.what;
+    for (const Row& row : rows) {
+        Scene s(row.flatLeft);
+        px::Shown shown;
+        std::vector<px::Rect> rects;
+        std::vector<px::Move> moves;
+        ASSERT_FALSE(shown.Take(s.shown.view(), &kAll, 1, nullptr, 0, &rects, &moves)) << "nothing known yet";
+        row.change(s);
+        ASSERT_TRUE(shown.Take(s.frame.view(), s.marks.data(), static_cast<int>(s.marks.size()), s.moves.data(),
+                               static_cast<int>(s.moves.size()), &rects, &moves))
+            << row.what;
+        // A host that scrolls what it shows, then draws the rects.
+        px::OwnedBuffer host(kW, kH, px::Format::BGRX32);
+        px::Copy(host.view(), 0, 0, s.shown.view(), 0, 0, kW, kH);
+        int64_t moved = 0, sent = 0;
+        for (const px::Move& m : moves) {
+            EXPECT_FALSE(px::Empty(m.from)) << row.what;
+            px::Copy(host.view(), m.from.left + m.dx, m.from.top + m.dy, host.view(), m.from.left, m.from.top,
+                     m.from.Width(), m.from.Height());
+            moved += int64_t{m.from.Width()} * m.from.Height();
         }
+        std::vector<int> drawn(kW * kH, 0);
+        for (const px::Rect& r : rects) {
+            px::Copy(host.view(), r.left, r.top, s.frame.view(), r.left, r.top, r.Width(), r.Height());
+            sent += int64_t{r.Width()} * r.Height();
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) ++drawn[static_cast<size_t>(y * kW + x)];
+        }
+        EXPECT_TRUE(Equal(host.view(), s.frame.view())) << row.what;
+        EXPECT_TRUE(Equal(shown.view(), s.frame.view())) << row.what << ": what it keeps as shown";
+        EXPECT_LE(*std::max_element(drawn.begin(), drawn.end()), 1) << row.what << ": a pixel drawn twice";
+        EXPECT_LE(sent, row.maxSent) << row.what;
+        EXPECT_GE(moved, row.minMoved) << row.what;
+        EXPECT_LE(moved, row.maxMoved) << row.what;
+        EXPECT_LE(moves.size(), static_cast<size_t>(px::Shown::kMaxMoves)) << row.what;
+    }
 }
 
 TEST(Shown, WhatTheHostLostOrASizeItNeverHadGoesWhole) {

@@ -44,6 +44,7 @@ struct Backend::State {
     px::OwnedBuffer captured;      // host thread only: what CaptureDesktop returned
     std::vector<int> accepted;
     bool checkPresents = false;
+    std::function<bool(const WindowInfo&)> comparisonPays;
     std::vector<int> depthQueries;
 
     int calls[static_cast<int>(Fault::Count)] = {};
@@ -92,6 +93,7 @@ Backend::Backend(const Config& config) : s_(std::make_unique<State>()) {
     s_->accepted = config.acceptedDepths;
     s_->clock = config.clock;
     s_->checkPresents = config.checkPresents;
+    s_->comparisonPays = config.comparisonPays;
     s_->Resample(config.desktop);
 }
 
@@ -411,6 +413,12 @@ void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
         w->info.fullscreenWidth = on ? width : 0;
         w->info.fullscreenHeight = on ? height : 0;
     }
+}
+
+bool Backend::ComparisonPays(WindowId id) {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    const HostWindow* w = s_->Find(id);
+    return !w || !s_->comparisonPays || s_->comparisonPays(w->info);
 }
 
 void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,

@@ -23,19 +23,20 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
     Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
 }
 
-// The X server copies within a window for a few microseconds a request and
-// a fraction of a nanosecond a pixel: up to scale 2 a move cut into its
-// changed blocks costs it as much as the whole move, and the cutting costs
-// the program more than it saves. Wayland redraws a move from the pixels.
-bool SdlBackend::MovesWhole(WindowId id) {
+// The X server copies and draws within a window for a few microseconds a
+// request and a fraction of a nanosecond a pixel: up to scale 2 the moves cut
+// into their changed blocks and the dropped blocks save it nothing, and the
+// comparison costs the program a third more. Wayland redraws a move from the
+// pixels, and at scale 4 the pixels cost the server more than the requests.
+bool SdlBackend::ComparisonPays(WindowId id) {
     HostWindow* w = Find(id);
-    if (!w || !w->xid || w->surface) return false;
-    if (!w->fullscreen) return true;
+    if (!w || !w->xid || w->surface) return true;
+    if (!w->fullscreen) return false;
     int sw = 0, sh = 0;
     DrawnSize(*w, &sw, &sh);
     const int iw = w->imageWidth > 0 ? w->imageWidth : w->pixelsWidth;
     const int ih = w->imageHeight > 0 ? w->imageHeight : w->pixelsHeight;
-    return iw > 0 && ih > 0 && sw > 0 && sh > 0 && px::Fit(iw, ih, sw, sh).scale <= 2;
+    return iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0 || px::Fit(iw, ih, sw, sh).scale > 2;
 }
 
 // The size of the window as the X server has it, which is what is drawn
