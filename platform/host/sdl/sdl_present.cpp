@@ -32,8 +32,8 @@ bool SdlBackend::ComparisonPays(WindowId id) {
     HostWindow* w = Find(id);
     if (!w || !w->xid || w->surface) return true;
     if (!w->fullscreen) return false;
-    int sw = 0, sh = 0;
-    DrawnSize(*w, &sw, &sh);
+    // The size last drawn, not asked of the server: a new one is drawn whole anyway.
+    const int sw = w->drawnWidth, sh = w->drawnHeight;
     const int iw = w->imageWidth > 0 ? w->imageWidth : w->pixelsWidth;
     const int ih = w->imageHeight > 0 ? w->imageHeight : w->pixelsHeight;
     return iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0 || px::Fit(iw, ih, sw, sh).scale > 2;
