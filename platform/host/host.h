@@ -136,6 +136,10 @@ public:
     // is what the window must show once both are done.
     virtual void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
                          const px::Move* moves, int moveCount) = 0;
+    // Whether comparing each frame with what the window shows pays: not
+    // where a copy or a draw request costs more than the pixels it would
+    // leave out. Then the damage goes as the program made it.
+    virtual bool ComparisonPays(WindowId) { return true; }
 
     // Input and window events, without waiting.
     virtual bool PollEvent(Event* event) = 0;

@@ -240,8 +240,13 @@ void FlushPresents() {
         if (popups) Compose(*h);
         const px::Buffer& pixels = popups ? f->compose.view() : f->store.view();
         const std::vector<px::Move>& moves = f->dirty.Moves();
-        if (!f->shown.Take(pixels, f->presentRects.data(), static_cast<int>(f->presentRects.size()), moves.data(),
-                           static_cast<int>(moves.size()), &f->sendRects, &f->sendMoves)) {
+        if (!host::Get().ComparisonPays(f->hostId)) {
+            // Not compared, the host's pixels are no longer known here.
+            f->shown.Forget();
+            f->sendRects = f->presentRects;
+            f->sendMoves = moves;
+        } else if (!f->shown.Take(pixels, f->presentRects.data(), static_cast<int>(f->presentRects.size()),
+                                  moves.data(), static_cast<int>(moves.size()), &f->sendRects, &f->sendMoves)) {
             f->sendRects.assign(1, px::Rect{0, 0, pixels.width, pixels.height});  // the host's pixels are unknown
         }
         f->composedLast = popups;

@@ -88,6 +88,36 @@ protected:
         });
         return wrong;
     }
+    // All six running, the help over them, windowed and back, an expose:
+    // after every present the host shows the frame handed.
+    void ShowsExactlyThePixelsHanded(host::headless::Config c) {
+        c.checkPresents = true;
+        StartAndCloseHelp(c);
+        Frames(3);
+        Key('1');
+        for (int id : {IDC_BLUR, IDC_WATER, IDC_WORM, IDC_SPLIT, IDC_BLUEDEATH}) {
+            const POINT p = PanelControlCentre(id);
+            ClickClient(p.x, p.y, host::Button::Right);
+        }
+        Frames(3);
+        ASSERT_EQ(RunningEffects(), (std::vector<bool>(6, true)));
+        const Traffic t = RenderFrames(40);
+        EXPECT_GT(t.presents, 0u);
+        EXPECT_GT(t.moves, 0u);
+        Key(VK_F1);
+        WaitHelpOpen();
+        Frames(4);
+        CloseHelpWithEnter();
+        Frames(4);
+        Key(VK_RETURN, host::kAlt);  // windowed
+        Frames(10);
+        host_->InjectWindowEvent(MainHost(), host::Event::Type::Exposed);
+        Frames(4);
+        Key(VK_RETURN, host::kAlt);
+        Frames(10);
+        EXPECT_EQ(host_->Window(MainHost())->wrongPresents, 0u);
+        EXPECT_EQ(PictureMismatches(), 0);
+    }
 };
 
 // The effects that move blocks of the picture send the moves and almost no
@@ -248,34 +278,14 @@ TEST_F(Presentation, AStillPictureSendsNothingAndWormSendsLittle) {
 // After every present, not only at rest, the host window shows exactly the
 // pixels it was handed: all six effects, the help dialog over them, windowed
 // and full-screen, a lost window drawn again.
-TEST_F(Presentation, EveryFrameShowsExactlyThePixelsHanded) {
+TEST_F(Presentation, EveryFrameShowsExactlyThePixelsHanded) { ShowsExactlyThePixelsHanded(Busy()); }
+
+// Compared only while full-screen: what the host showed when it was last
+// compared is stale by then.
+TEST_F(Presentation, AHostThatSkipsTheComparisonStillShowsThePixelsHanded) {
     host::headless::Config c = Busy();
-    c.checkPresents = true;
-    StartAndCloseHelp(c);
-    Frames(3);
-    Key('1');
-    for (int id : {IDC_BLUR, IDC_WATER, IDC_WORM, IDC_SPLIT, IDC_BLUEDEATH}) {
-        const POINT p = PanelControlCentre(id);
-        ClickClient(p.x, p.y, host::Button::Right);
-    }
-    Frames(3);
-    ASSERT_EQ(RunningEffects(), (std::vector<bool>(6, true)));
-    const Traffic t = RenderFrames(40);
-    EXPECT_GT(t.presents, 0u);
-    EXPECT_GT(t.moves, 0u);
-    Key(VK_F1);
-    WaitHelpOpen();
-    Frames(4);
-    CloseHelpWithEnter();
-    Frames(4);
-    Key(VK_RETURN, host::kAlt);  // windowed
-    Frames(10);
-    host_->InjectWindowEvent(MainHost(), host::Event::Type::Exposed);
-    Frames(4);
-    Key(VK_RETURN, host::kAlt);
-    Frames(10);
-    EXPECT_EQ(host_->Window(MainHost())->wrongPresents, 0u);
-    EXPECT_EQ(PictureMismatches(), 0);
+    c.comparisonPays = [](const host::headless::WindowInfo& w) { return w.fullscreen; };
+    ShowsExactlyThePixelsHanded(c);
 }
 
 }  // namespace

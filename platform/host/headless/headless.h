@@ -23,6 +23,8 @@
 
 namespace host::headless {
 
+struct WindowInfo;
+
 struct Config {
     int width = 1024;
     int height = 768;
@@ -37,6 +39,9 @@ struct Config {
     // Each present compares the whole frame with the pixels handed (the
     // tests'; wrongPresents counts): too dear for the recorder.
     bool checkPresents = false;
+    // Whether the layer compares a window's frames with what it shows, as a
+    // host decides it (the X host: not up to scale 2). Null: always.
+    std::function<bool(const WindowInfo&)> comparisonPays;
 };
 
 struct IconInfo {
@@ -146,6 +151,7 @@ public:
     void SetFullscreen(WindowId id, bool on, int width, int height) override;
     void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
                  int moveCount) override;
+    bool ComparisonPays(WindowId id) override;
     bool PollEvent(Event* event) override;
     uint32_t NowMs() override;
     bool ShouldFail(Fault fault) override;

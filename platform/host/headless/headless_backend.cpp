@@ -8,6 +8,7 @@ Backend::Backend(const Config& config) : s_(std::make_unique<State>()) {
     s_->accepted = config.acceptedDepths;
     s_->clock = config.clock;
     s_->checkPresents = config.checkPresents;
+    s_->comparisonPays = config.comparisonPays;
     s_->Resample(config.desktop);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -52,6 +53,7 @@ struct Backend::State {
     px::OwnedBuffer captured;      // host thread only: what CaptureDesktop returned
     std::vector<int> accepted;
     bool checkPresents = false;
+    std::function<bool(const WindowInfo&)> comparisonPays;
     std::vector<int> depthQueries;
 
     int calls[static_cast<int>(Fault::Count)] = {};

@@ -92,6 +92,12 @@ void Backend::SetFullscreen(WindowId id, bool on, int width, int height) {
     }
 }
 
+bool Backend::ComparisonPays(WindowId id) {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    const HostWindow* w = s_->Find(id);
+    return !w || !s_->comparisonPays || s_->comparisonPays(w->info);
+}
+
 void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
                       const px::Move* moves, int moveCount) {
     std::lock_guard<std::mutex> lock(s_->mutex);

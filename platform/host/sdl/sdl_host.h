@@ -126,6 +126,7 @@ public:
     // Presentation (sdl_present.cpp).
     void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
                  int moveCount) override;
+    bool ComparisonPays(WindowId id) override;
 
     // Events (sdl_events.cpp).
     bool PollEvent(Event* event) override;

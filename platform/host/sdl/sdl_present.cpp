@@ -23,6 +23,22 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
     Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
 }
 
+// The X server copies and draws within a window for a few microseconds a
+// request and a fraction of a nanosecond a pixel: up to scale 2 the moves cut
+// into their changed blocks and the dropped blocks save it nothing, and the
+// comparison costs the program a third more. Wayland redraws a move from the
+// pixels, and at scale 4 the pixels cost the server more than the requests.
+bool SdlBackend::ComparisonPays(WindowId id) {
+    HostWindow* w = Find(id);
+    if (!w || !w->xid || w->surface) return true;
+    if (!w->fullscreen) return false;
+    // The size last drawn, not asked of the server: a new one is drawn whole anyway.
+    const int sw = w->drawnWidth, sh = w->drawnHeight;
+    const int iw = w->imageWidth > 0 ? w->imageWidth : w->pixelsWidth;
+    const int ih = w->imageHeight > 0 ? w->imageHeight : w->pixelsHeight;
+    return iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0 || px::Fit(iw, ih, sw, sh).scale > 2;
+}
+
 // The size of the window as the X server has it, which is what is drawn
 // into; SDL's, where the server's is not known yet.
 void SdlBackend::DrawnSize(HostWindow& w, int* width, int* height) {
