@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.request
 
 from harness import ENGINE, ROOT, SITE, Browser, Server, help_open, no_errors, wait_until
@@ -115,14 +116,20 @@ def run(site):
         with Server(site=site, port=port) as server:
             page = browser.open(server.url)
             page.wait_for('window.zenthor && zenthor.state === "choosing"')
+            asked = [0.0]
+
             def replaced():
                 if caches(page) == {f'zenthor-{new_version}': len(files)}:
                     return True
                 # A browser checks for a new worker at a navigation, but when
-                # is its own (WebKitGTK's, on a loaded machine, late): asked.
-                page.eval('navigator.serviceWorker.getRegistration().then((r) => r && r.update()).then(() => 0, () => 0)')
+                # is its own (WebKitGTK's, on a loaded machine, late): asked,
+                # now and then, so that an install under way can finish.
+                if time.monotonic() - asked[0] > 2:
+                    asked[0] = time.monotonic()
+                    page.eval('navigator.serviceWorker.getRegistration().then((r) => r && r.update()).then(() => 0, () => 0)')
                 return False
-            wait_until(replaced, 'the new version kept and the old one dropped')
+            # The new version's files are fetched whole: slow on a loaded machine.
+            wait_until(replaced, 'the new version kept and the old one dropped', timeout=60)
         page = browser.open(server.url)  # offline again
         page.wait_for('window.zenthor && zenthor.state === "choosing"')
         assert 'the next build' in page.eval('fetch("page.css").then((r) => r.text())')
