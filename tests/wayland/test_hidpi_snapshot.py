@@ -59,7 +59,10 @@ def start(s, exe, output, native):
         while time.time() < deadline and not caption(s.screenshot(output)):
             time.sleep(0.1)
         if caption(s.screenshot(output)):
-            return app, win, at
+            # Gone for good, not for one frame of the window's first layout.
+            time.sleep(0.5)
+            if caption(s.screenshot(output)):
+                return app, win, at
     fail("Enter did not close the help dialog")
 
 
