@@ -72,6 +72,7 @@ def main():
         page.wait_for(f'{FULL} && {shape} === "640x480"')
         no_errors(page)
 
+        page.close()  # a page left full-screen and running would hold the next one up
         # Less motion asked for: a word first, the program on the person's click.
         page = choosing(browser, server.url)
         page.prefer('prefers-reduced-motion', 'reduce')
@@ -82,6 +83,7 @@ def main():
         page.click_element('#go')
         page.wait_for(f'zenthor.state === "running" && {FULL}')
 
+        page.close()  # a page left full-screen and running would hold the next one up
         # The policy: no eval, the module compiled, nothing refused while it runs.
         page = choosing(browser, server.url)
         policy = page.eval('document.querySelector("meta[http-equiv=Content-Security-Policy]").content')
