@@ -39,23 +39,30 @@ void SetWindowIcon(Display* display, unsigned long window, const IconImage* imag
 
 namespace {
 
-// Whether the window's _NET_WM_STATE holds the atom of that name.
-bool HasState(Display* display, unsigned long window, const char* name) {
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom wanted = XInternAtom(display, name, False);
-    Atom type = 0;
+// The 32-bit items of a window's property of that type (none when it has
+// no such property).
+std::vector<long> Property(Display* display, unsigned long window, Atom name, Atom type, long most) {
+    Atom got = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    bool on = false;
-    if (XGetWindowProperty(display, window, state, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, name, 0, most, False, type, &got, &format, &count, &after, &data) ==
             Success &&
-        type == XA_ATOM && format == 32 && data) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) on = on || atoms[i] == wanted;
+        got == type && format == 32 && data) {
+        const long* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
     }
     if (data) XFree(data);
-    return on;
+    return items;
+}
+
+// Whether the window's _NET_WM_STATE holds the atom of that name.
+bool HasState(Display* display, unsigned long window, const char* name) {
+    const long wanted = static_cast<long>(XInternAtom(display, name, False));
+    for (long atom : Property(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32))
+        if (atom == wanted) return true;
+    return false;
 }
 
 }  // namespace
@@ -66,17 +73,8 @@ bool InFullscreenState(Display* display, unsigned long window) {
 
 bool IsIconic(Display* display, unsigned long window) {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool iconic = false;
-    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
-            Success &&
-        type == wmState && format == 32 && count >= 1 && data)
-        iconic = *reinterpret_cast<const long*>(data) == IconicState;
-    if (data) XFree(data);
-    return iconic || HasState(display, window, "_NET_WM_STATE_HIDDEN");
+    const std::vector<long> state = Property(display, window, wmState, wmState, 2);
+    return (!state.empty() && state[0] == IconicState) || HasState(display, window, "_NET_WM_STATE_HIDDEN");
 }
 
 void AskFullscreenState(Display* display, unsigned long window, bool on) {
