@@ -273,8 +273,8 @@ def is_green(rgb):
 
 
 def close_help(x, app):
-    """The help dialog is up, drawn whole (looked at in its own window: over
-    the main window a root screenshot reads black there); Enter closes it."""
+    """The help dialog is up and the screen shows it whole, as it draws itself
+    in its own window; Enter closes it."""
     dialog = x.wait_window("Zenthor ", app, timeout=20)
 
     def complaints(shot):
@@ -291,7 +291,19 @@ def close_help(x, app):
             bad.append("no green face in the top left corner")
         return bad
 
-    x.wait_for(lambda _: complaints(x.screenshot(window=dialog)), "the help dialog")
+    def on_screen(screen):
+        own = x.screenshot(window=dialog)
+        bad = complaints(own)
+        if not bad:
+            left, top = x.geometry(dialog)[:2]
+            seen = screen.crop(left, top, own.width, own.height)
+            differ = sum(seen.data[i:i + 3] != own.data[i:i + 3] for i in range(0, len(own.data), 3))
+            if differ:
+                bad.append("at (%d, %d) the screen differs from the dialog's own window in %d of %d pixels (%s)"
+                           % (left, top, differ, own.width * own.height, "; ".join(complaints(seen)) or "drawn"))
+        return bad
+
+    x.wait_for(on_screen, "the help dialog")
     x.focus(dialog)
     x.key("Return")
     x.wait_gone("Zenthor ", app)

@@ -1,6 +1,6 @@
 """A private X session for one system test: Xvfb on a free display, openbox as
 the window manager, a known picture on the root window, and the tools a test
-needs to drive the program (xdotool) and look at the screen (xwd + convert).
+needs to drive the program (xdotool) and look at the screen (ImageMagick's import).
 
 Everything started here runs in its own process group and is killed when the
 session ends, whatever happened. Only the Python standard library is used.
@@ -47,6 +47,12 @@ class Image:
             fail("probe (%d, %d) lies outside the %dx%d screen" % (x, y, self.width, self.height))
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, width, height):
+        if not (0 <= x and 0 <= y and x + width <= self.width and y + height <= self.height):
+            fail("(%d, %d) %dx%d lies outside the %dx%d screen" % (x, y, width, height, self.width, self.height))
+        rows = (self.data[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3] for r in range(height))
+        return Image(width, height, b"".join(rows))
 
     @staticmethod
     def from_ppm(blob):
@@ -145,7 +151,7 @@ class XSession:
                 pass
 
     def _start_server(self):
-        for tool in ("Xvfb", "openbox", "xdotool", "xwd", "convert", "display", "xwininfo", "xprop"):
+        for tool in ("Xvfb", "openbox", "xdotool", "import", "display", "xwininfo", "xprop"):
             if not shutil.which(tool):
                 fail("the system tests need %s on PATH, from the Debian package %s (tools/install-deps.sh test)"
                      % (tool, package_of(tool)))
@@ -319,21 +325,23 @@ class XSession:
 
     def screenshot(self, window=None):
         """The whole screen, or only the given window (what it draws, whatever lies over it)."""
-        target = ["-id", str(window)] if window is not None else ["-root"]
+        # One read of the root (or the window) as the server holds it. xwd
+        # composes the root from a read of each window when windows use
+        # different colormaps (Wine gives its windows one of their own): a
+        # window lying wholly over another of its colormap is then read from
+        # the one below, black, though the screen shows it.
+        target = "root" if window is None else str(window)
         # Just after a change of the screen's size the server may refuse the
         # read (BadMatch, the old size against the new): ask again a few times.
         for attempt in range(5):
-            xwd = subprocess.run(["xwd", "-silent"] + target, env=self.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, timeout=15)
-            if xwd.returncode == 0:
+            shot = subprocess.run(["import", "-silent", "-window", target, "-depth", "8", "ppm:-"], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=15)
+            if shot.returncode == 0 and shot.stdout:
                 break
             time.sleep(0.1)
         else:
-            fail("screenshot failed: " + xwd.stderr.decode(errors="replace").strip())
-        ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd.stdout, stdout=subprocess.PIPE, timeout=15)
-        if ppm.returncode:
-            fail("screenshot failed: the picture could not be read")
-        return Image.from_ppm(ppm.stdout)
+            fail("screenshot failed: " + shot.stderr.decode(errors="replace").strip())
+        return Image.from_ppm(shot.stdout)
 
     def wait_for(self, predicate, what, timeout=5):
         """Screenshots until predicate(image) returns an empty list of complaints."""

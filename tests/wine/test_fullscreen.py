@@ -2,8 +2,10 @@
 opens at start and Enter closes it; the screen is switched to 640 x 480 with
 the frame's rings and the shrunk desktop in place, and the caption buttons show
 their glyphs; each key 1 to 6 shows its
-effect and the same key again the pristine picture; no message box opens;
-Escape ends the program with exit code 0 and the desktop's mode comes back."""
+effect and the same key again the pristine picture; F1 while the worms crawl
+opens the help dialog again, shown whole over the full-screen window, and
+closing it leaves the picture reset; no message box opens; Escape ends the
+program with exit code 0 and the desktop's mode comes back."""
 
 import winesession
 from checks import caption_button_probes, check_effect_keys, close_help, fail, frame_probes, picture_probes, probe_all
@@ -20,6 +22,10 @@ def check(x, exe):
     x.wait_for(lambda shot: caption_button_probes(shot, (0, 0)), "the caption buttons' glyphs")
 
     check_effect_keys(x, win, (0, 0))
+    x.focus(win)
+    x.key("4", "F1")
+    close_help(x, app)
+    x.wait_for(lambda shot: probe_all(shot, picture_probes(x, (0, 0))), "the picture after the help dialog")
 
     if x.message_texts(app):
         fail("message boxes opened: %s" % x.message_texts(app))
