@@ -324,7 +324,7 @@ class XSession:
     # ---- the screen
 
     def screenshot(self, window=None):
-        """The whole screen, or only the given window (what it draws, whatever lies over it)."""
+        """The whole screen, or only the given window (what it draws; black where another lies over it)."""
         # One read of the root (or the window) as the server holds it. xwd
         # composes the root from a read of each window when windows use
         # different colormaps (Wine gives its windows one of their own): a
