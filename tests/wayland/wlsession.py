@@ -27,6 +27,7 @@ import ctypes
 import json
 import os
 import pwd
+import re
 import shutil
 import signal
 import struct
@@ -330,7 +331,7 @@ class DesktopSession:
 class WaylandSession(DesktopSession):
     """sway's session (see the top of this file)."""
 
-    tools = ("sway", "swaymsg", "swaybg", "Xwayland", "grim", "dbus-daemon", "pipewire", "gdbus")
+    tools = ("sway", "swaymsg", "swaybg", "Xwayland", "grim", "xrandr", "dbus-daemon", "pipewire", "gdbus")
     files = (PORTAL, PORTAL_WLR)
 
     def _start_desktop(self):
@@ -466,13 +467,29 @@ class WaylandSession(DesktopSession):
         fail("sway has no output %s" % name)
 
     def set_output(self, name, settings, scale):
-        """Configures an output and waits until sway shows that scale."""
+        """Configures an output and waits until sway shows that scale and
+        Xwayland's monitors have its new logical size: a program started
+        before they agree takes the old layout for the new picture."""
         self.swaymsg("output %s %s scale %s" % (name, settings, scale))
         deadline = time.time() + 5
         while abs(self.output(name)["scale"] - float(scale)) > 1e-6:
             if time.time() > deadline:
                 fail("sway did not set %s to scale %s" % (name, scale))
             time.sleep(0.05)
+        r = self.output(name)["rect"]
+        # Xwayland shifts the layout to the origin and rounds a fractional
+        # size down to a multiple of 8: the size tells.
+        while self.display and not any(0 <= r["width"] - m[2] < 8 and 0 <= r["height"] - m[3] < 8
+                                       for m in self.xwayland_monitors()):
+            if time.time() > deadline:
+                fail("Xwayland's monitors %s never showed %s at %s" % (self.xwayland_monitors(), name, r))
+            time.sleep(0.05)
+
+    def xwayland_monitors(self):
+        """Xwayland's RandR monitors as (x, y, width, height)."""
+        listed = self.run(["xrandr", "--listmonitors"], check=False)
+        return [(int(x), int(y), int(w), int(h))
+                for w, h, x, y in re.findall(r"(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", listed)]
 
     def full_screen_map(self, name, native=False):
         """For the program full-screen on that output: where a pixel of its
