@@ -85,7 +85,14 @@ def stop(s, app, win):
             fail("exit code %d:\n%s" % (code, s.output_of(app)))
     else:
         s.quit(app, win)
-    # The next start's snapshot is of the desktop, not of this window on its way out.
+    # The next start's snapshot is of the desktop, not of this window on its
+    # way out: the window's picture of the desktop has the same colours at the
+    # quadrants' centres, so sway must have dropped the window first.
+    deadline = time.time() + 10
+    while s.window_node("Zenthor") is not None:
+        if time.time() > deadline:
+            fail("sway still shows the window after the program ended")
+        time.sleep(0.05)
     s.wait_desktop("after the program ended")
 
 
