@@ -318,10 +318,15 @@ class DesktopSession:
 
     def wait_desktop(self, what, timeout=10):
         """Until the compositor's own screenshot shows the desktop's picture."""
+        # Beside the centres, two points just right of the middle: a full-screen
+        # program's shrunken picture of the desktop has its own middle further
+        # right, so a window on its way out does not pass for the desktop.
+        w, h = self.width, self.height
+        points = self.quadrant_centres() + [(w * 9 // 16, h // 4), (w * 9 // 16, 3 * h // 4)]
         deadline = time.time() + timeout
         while True:
             shot = self.screenshot()
-            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in self.quadrant_centres()):
+            if all(shot.pixel(x, y) == self.desktop_colour(x, y) for x, y in points):
                 return
             if time.time() > deadline:
                 fail("the desktop picture did not appear (%s)" % what)
