@@ -106,17 +106,29 @@ def check_effect_keys(x, win, origin):
 # ---- the window
 
 def wait_geometry(x, win, windowed, timeout=5):
+    """The client area once it has the size wanted and has stayed put for a
+    moment: a window leaving full-screen passes through the program's
+    intermediate rects and stands, for a few milliseconds, where the window
+    manager put its frame (the caption's height lower) before it is moved to
+    its place."""
     deadline = time.time() + timeout
+    last = None
     while True:
         g = x.geometry(win)
         full = g[2] == x.width and g[3] == x.height
         near = abs(g[2] - 640) <= 8 and abs(g[3] - 480) <= 8
         if (windowed and near) or (not windowed and full):
-            return g
+            if g == last:
+                return g
+            last = g
+        else:
+            last = None
         if time.time() > deadline:
+            if last:
+                fail("window does not stay put at %dx%d+%d+%d" % (g[2], g[3], g[0], g[1]))
             fail("window stays at %dx%d+%d+%d, expected %s" % (g[2], g[3], g[0], g[1],
                  "a client area of about 640x480" if windowed else "the whole desktop"))
-        time.sleep(0.1)
+        time.sleep(0.3 if last else 0.1)
 
 
 # ---- what the screen shows against a full repaint
