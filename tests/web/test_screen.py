@@ -1,7 +1,10 @@
 """The canvas against the recorder: the same picture and the same input give
 the same screen, pixel for pixel, wherever the program is at rest (the help
 dialog at start, the pristine picture once it is closed, BlueDeath, the
-pristine picture again after a click on it). Also: no pointer of the module
+pristine picture again after a click on it); and while all six effects run,
+Stress's moves among them, every draw leaves on the canvas the program's
+whole frame as it was when the draw took it, and every frame the program
+presents reaches the staging image whole. Also: no pointer of the module
 below 64 KiB, and nothing logged as an error."""
 import os
 import tempfile
@@ -46,8 +49,27 @@ def run(folder):
         canvas_equals(page, bluedeath, 'BlueDeath')
         page.click_screen(350, 240)
         canvas_equals(page, pristine, 'the picture after a click on it')
+        in_motion(page)
         no_errors(page)
-    print('ok: help, pristine, BlueDeath and the click equal the recorder\'s frames')
+    print('ok: help, pristine, BlueDeath and the click equal the recorder\'s frames; '
+          'every draw in motion equals the program\'s frame')
+
+
+# The effects' buttons on the panel, Stress first.
+BUTTONS = [(43, 54), (43, 101), (43, 149), (43, 195), (43, 242), (43, 289)]
+
+
+def in_motion(page):
+    page.eval('Module._zenthor_web_check(1), zenthor.checking = true')
+    page.key('1')
+    for x, y in BUTTONS[1:]:
+        page.click_screen(x, y, button='right')
+    page.wait_for('zenthor.checkedDraws >= 60', timeout=30)
+    checked, wrong, presents = page.eval(
+        '[zenthor.checkedDraws, zenthor.wrongDraws, Module._zenthor_web_wrong_presents()]')
+    page.eval('zenthor.checking = false, Module._zenthor_web_check(0)')
+    assert presents == 0, f'{presents} frames of the program reached the staging image otherwise than drawn'
+    assert wrong == 0, f'{wrong} of {checked} draws left the canvas otherwise than the program drew it'
 
 
 if __name__ == '__main__':

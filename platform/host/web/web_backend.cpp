@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -45,9 +46,20 @@ void ToRgba(const px::Buffer& src, const px::Rect& r, uint8_t* rgba, int staging
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* out = reinterpret_cast<uint32_t*>(rgba) + static_cast<size_t>(y) * stagingWidth + r.left;
         if (src.format == px::Format::BGRX32) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(src.Row(y)) + r.left;
-            for (int x = 0; x < r.Width(); ++x) {
-                const uint32_t v = in[x];
+            const uint8_t* in = src.Row(y) + static_cast<size_t>(r.left) * 4;
+            const int w = r.Width();
+            int x = 0;
+            // Two pixels a step: the module's integers are 64 bits wide.
+            for (; x + 2 <= w; x += 2) {
+                uint64_t v;
+                std::memcpy(&v, in + x * 4, 8);
+                v = ((v & 0x000000FF000000FFull) << 16) | (v & 0x0000FF000000FF00ull) |
+                    ((v >> 16) & 0x000000FF000000FFull) | 0xFF000000FF000000ull;
+                std::memcpy(out + x, &v, 8);
+            }
+            for (; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, in + x * 4, 4);
                 out[x] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF) | 0xFF000000u;
             }
         } else {
@@ -56,6 +68,11 @@ void ToRgba(const px::Buffer& src, const px::Rect& r, uint8_t* rgba, int staging
         }
     }
 }
+
+// Set by the page's tests: each present then holds the whole staging image
+// against the window's pixels and counts those that differ.
+std::atomic<bool> g_checking{false};
+std::atomic<int> g_wrongPresents{0};
 
 class Backend final : public host::Backend {
 public:
@@ -148,6 +165,11 @@ public:
             px::Disjoint(parts_.data(), static_cast<int>(parts_.size()), &disjoint_, &edges_, &spans_, &last_);
             for (const px::Rect& r : disjoint_) put(r);
         }
+        if (g_checking.load(std::memory_order_relaxed)) {
+            check_.resize(staging_.size());
+            ToRgba(pixels, whole, check_.data(), s.width);
+            if (check_ != staging_) g_wrongPresents.fetch_add(1);
+        }
         const bool wake = s.count != 0 && !s.posted;
         if (wake) s.posted = 1;
         page::Unlock(s);
@@ -227,7 +249,7 @@ private:
     std::vector<WindowState> windows_;
     WindowId nextId_ = 1;
     WindowId shown_ = 0;
-    std::vector<uint8_t> staging_;
+    std::vector<uint8_t> staging_, check_;
     std::vector<px::Rect> parts_, disjoint_;
     std::vector<int> edges_;
     std::vector<std::pair<int, int>> spans_, last_;
@@ -283,6 +305,9 @@ Staging& TheStaging() {
     return staging;
 }
 }  // namespace host::web::page
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zenthor_web_check(int on) { host::web::g_checking.store(on != 0); }
+extern "C" EMSCRIPTEN_KEEPALIVE int zenthor_web_wrong_presents() { return host::web::g_wrongPresents.load(); }
 
 // Where the page finds the staging image.
 extern "C" EMSCRIPTEN_KEEPALIVE host::web::page::Staging* zenthor_web_staging() {

@@ -23,6 +23,11 @@ const zenthor = window.zenthor = {
   chosenAt: null,       // performance.now() when the desktop was chosen
   firstDrawAt: null,    // and when the first pixels reached the canvas
   fullscreenRefused: 0, // full-screen requests the browser refused
+  // Set by the tests: each draw then reads the canvas back and holds it
+  // against the whole staging image as it was when the draw took its pixels.
+  checking: false,
+  checkedDraws: 0,
+  wrongDraws: 0,
 };
 
 const EVENT = { key: 0, mouseMove: 1, mouseButton: 2, minimized: 3, restored: 4, focusGained: 9, focusLost: 10 };
@@ -403,6 +408,11 @@ function run() {
 let staging = 0;
 let drawPending = false;
 let frameImage = null;
+// While the program keeps changing the picture the page looks at every
+// animation frame and the program sends no wake-ups; a few frames without a
+// change and the page waits for the next wake-up again.
+const KEEP_LOOKING = 3;
+let unchangedFrames = 0;
 const pendingRects = [];  // left, top, width, height of what the last draw took
 
 function wake() {
@@ -423,7 +433,7 @@ function draw() {
   }
   const rects = pendingRects;
   rects.length = 0;
-  let width, height;
+  let width, height, expected = null;
   try {
     width = heap32[s + 2];
     height = heap32[s + 3];
@@ -454,11 +464,14 @@ function draw() {
         take(heap32[r], heap32[r + 1], heap32[r + 2], heap32[r + 3]);
       }
     }
+    if (zenthor.checking) expected = heapU8.slice(rgba, rgba + width * height * 4);
     heap32[s + 4] = 0;
-    heap32[s + 1] = 0;  // the next present sends a wake-up again
+    unchangedFrames = count ? 0 : unchangedFrames + 1;
+    if (unchangedFrames >= KEEP_LOOKING) heap32[s + 1] = 0;  // the next present sends a wake-up again
   } finally {
     Atomics.store(heap32, s, 0);
   }
+  if (unchangedFrames < KEEP_LOOKING) wake();
   // Drawn with the lock free: the program converts its next frame meanwhile.
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -468,6 +481,14 @@ function draw() {
   for (let i = 0; i < rects.length; i += 4)
     context.putImageData(frameImage, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
   if (rects.length && !zenthor.draws++) zenthor.firstDrawAt = performance.now();
+  if (expected) {
+    const shown = new Uint32Array(context.getImageData(0, 0, width, height).data.buffer);
+    const want = new Uint32Array(expected.buffer);
+    let same = true;
+    for (let i = 0; i < want.length && same; ++i) same = shown[i] === want[i];
+    zenthor.checkedDraws++;
+    if (!same) zenthor.wrongDraws++;
+  }
 }
 
 // ---- window state from the program
