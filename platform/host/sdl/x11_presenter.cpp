@@ -14,6 +14,7 @@ struct X11Presenter::Impl {
 
     struct Win {
         GC gc = nullptr;
+        GC quiet = nullptr;  // copies that the server answers with nothing
         Visual* visual = nullptr;
         int depth = 0;
         bool unobscured = false;  // no copy is safe until the server says so
@@ -21,6 +22,11 @@ struct X11Presenter::Impl {
         // once it comes out of that, until everything is drawn again.
         bool hidden = true;
         bool lost = false;
+        // Full-screen: the window lies wholly on the screen, so unobscured every
+        // pixel of it is there to copy and a copy needs no answer. The answer
+        // (NoExpose) costs the server more than a small copy, and the program
+        // its read.
+        bool fullscreen = false;
         int width = 0, height = 0;  // as the server last told it
     };
     std::map<Window, Win> windows;
@@ -53,7 +59,11 @@ struct X11Presenter::Impl {
             auto it = windows.find(e.xvisibility.window);
             if (it == windows.end()) return;
             Win& win = it->second;
-            win.unobscured = e.xvisibility.state == VisibilityUnobscured;
+            const bool unobscured = e.xvisibility.state == VisibilityUnobscured;
+            // A quiet copy sent before this notice was read may have copied
+            // from what now covers the window: everything goes again.
+            if (win.unobscured && !unobscured && win.fullscreen) win.lost = true;
+            win.unobscured = unobscured;
             const bool hidden = e.xvisibility.state == VisibilityFullyObscured;
             if (win.hidden && !hidden) win.lost = true;
             win.hidden = hidden;
@@ -176,7 +186,10 @@ std::unique_ptr<X11Presenter> X11Presenter::Open() {
 
 X11Presenter::~X11Presenter() {
     if (!x_ || !x_->display) return;
-    for (auto& [window, win] : x_->windows) XFreeGC(x_->display, win.gc);
+    for (auto& [window, win] : x_->windows) {
+        XFreeGC(x_->display, win.gc);
+        XFreeGC(x_->display, win.quiet);
+    }
     x_->FreeImage();
     XCloseDisplay(x_->display);
 }
@@ -214,6 +227,8 @@ void X11Presenter::Add(unsigned long window) {
     values.graphics_exposures = True;
     values.foreground = 0;  // black, in any direct-colour visual
     win.gc = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
+    values.graphics_exposures = False;
+    win.quiet = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
     // Event masks are per client: this leaves SDL's own selection alone.
     // The window's size is the server's, not SDL's: SDL does not hear of
     // every size the window manager gives a full-screen window (one it
@@ -228,6 +243,7 @@ void X11Presenter::Remove(unsigned long window) {
     auto it = x.windows.find(window);
     if (it == x.windows.end()) return;
     XFreeGC(x.display, it->second.gc);
+    XFreeGC(x.display, it->second.quiet);
     x.windows.erase(it);
     // Everything sent to the window is done before another connection destroys it.
     XSync(x.display, False);
@@ -236,12 +252,14 @@ void X11Presenter::Remove(unsigned long window) {
 }
 
 void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
+                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount,
+                           bool fullscreen) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
-    x.ReadEvents();
     Impl::Win& win = it->second;
+    win.fullscreen = fullscreen;
+    x.ReadEvents();
     // Back from unmapped or fully obscured: the window's contents are
     // undefined (until SDL's Expose, which may come later), so this frame
     // draws everything, not only what changed.
@@ -275,6 +293,7 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
         // Once one move is drawn rather than copied, a later one might copy
         // what it should have left: those are drawn too.
         bool copying = win.unobscured;
+        GC gc = fullscreen ? win.quiet : win.gc;
         x.copies.resize(static_cast<size_t>(moveCount));
         x.placed.resize(static_cast<size_t>(moveCount));
         for (int i = 0; i < moveCount; ++i)
@@ -300,16 +319,16 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                 }
                 if (twice) {
                     // To the right along the same rows the server copies backwards.
-                    XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
-                    XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
-                    x.copiesUnanswered += 2;
+                    XCopyArea(x.display, window, window, gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
+                    XCopyArea(x.display, window, window, gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
+                    if (!fullscreen) x.copiesUnanswered += 2;
                     const int row = (c.dy - 1 - at.offsetY) / at.scale;
                     x.draw.push_back({(c.dx - at.offsetX) / at.scale, row,
                                       (c.dx + c.w - at.offsetX + at.scale - 1) / at.scale, row + 1});
                     continue;
                 }
-                XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy);
-                ++x.copiesUnanswered;
+                XCopyArea(x.display, window, window, gc, c.sx, c.sy, w, h, c.dx, c.dy);
+                if (!fullscreen) ++x.copiesUnanswered;
             } else {
                 // Not all of it is there to copy: drawn where it went.
                 x.draw.push_back({m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy});
