@@ -153,8 +153,8 @@ int WrongPixels(Display* d, Window win, int w, int h, const px::Placement& at, c
 }
 
 // Moves carried out by the server within the window, a scaled picture with
-// bars around it: a move to the right along its rows (two copies by way of
-// the row above), one down and to the left, and a dirty pixel, against the
+// bars around it: moves to the right along their rows (two copies by way of
+// the row above), down and to the left, and a dirty pixel, against the
 // picture the layer holds afterwards; in a window, and full-screen, where the
 // copies go unanswered.
 TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
@@ -192,7 +192,13 @@ TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
         presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0, fullscreen);
         presenter->TakeLost(win);
 
-        const px::Move moves[] = {{px::Rect{2, 2, 10, 8}, 5, 0}, {px::Rect{16, 12, 28, 20}, -6, 3}};
+        // Then pieces of one move to the right and of one to the left, as the
+        // layer cuts them: full-screen, each goes as one clipped copy; last, two
+        // moves by one offset where the second reads what the first wrote.
+        const px::Move moves[] = {{px::Rect{2, 2, 10, 8}, 5, 0},   {px::Rect{16, 12, 28, 20}, -6, 3},
+                                  {px::Rect{8, 14, 12, 18}, 3, 0}, {px::Rect{2, 14, 6, 18}, 3, 0},
+                                  {px::Rect{20, 2, 30, 6}, -2, 0}, {px::Rect{20, 6, 26, 10}, -2, 0},
+                                  {px::Rect{4, 21, 8, 23}, 2, 0},  {px::Rect{8, 21, 12, 23}, 2, 0}};
         for (const px::Move& m : moves) {
             px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32);
             for (int y = 0; y < kSrcH; ++y)
@@ -203,7 +209,7 @@ TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
         }
         at(0, 0) ^= 0xFFFFFF;
         const px::Rect dirty{0, 0, 1, 1};
-        presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 2, fullscreen);
+        presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 8, fullscreen);
         EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "after the moves";
     }
     presenter->Remove(win);
