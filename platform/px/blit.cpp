@@ -21,7 +21,7 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void ToXrgb(uint32_t* d, const uint8_t* s, px::Format f, int n) {
     switch (f) {
-    case px::Format::BGRX32: std::memcpy(d, s, static_cast<size_t>(n) * 4); break;
+    case px::Format::BGRX32: px::MoveBytes(reinterpret_cast<uint8_t*>(d), s, static_cast<size_t>(n) * 4); break;
     case px::Format::BGR24: {
         // One 4-byte load a pixel; the last one, which may end the buffer, by bytes.
         int i = 0;
@@ -153,7 +153,7 @@ Rect Blit(const Target& t, const Placement& at, const Buffer& src, Rect r) {
         uint8_t* d = t.bits + static_cast<size_t>(ty) * t.pitch + static_cast<size_t>(out.left) * tb;
         const int sy = FloorDiv(ty - at.offsetY, k);
         if (sy == lastSy) {  // a repeated row of the scale
-            std::memcpy(d, lastRow, rowBytes);
+            px::MoveBytes(d, lastRow, rowBytes);
             continue;
         }
         const uint32_t* v;

@@ -1,14 +1,44 @@
 #include "pixels.h"
 
+#include <cstring>
 #include <vector>
 
 namespace px {
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__clang__)
+#define PX_NO_COPY_IDIOM __attribute__((no_builtin("memcpy", "memmove")))
+#else
+#define PX_NO_COPY_IDIOM __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+// Not turned back into a call of memmove by the compiler.
+PX_NO_COPY_IDIOM void MoveBytes(uint8_t* d, const uint8_t* s, size_t n) {
+    const size_t apart = static_cast<size_t>(reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s)) & 63;
+    if (n < 2048 || apart == 0 || apart >= 32 || (d < s + n && s < d + n)) {
+        std::memmove(d, s, n);
+        return;
+    }
+    using V = uint8_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        V a, b;
+        std::memcpy(&a, s + i, 16);
+        std::memcpy(&b, s + i + 16, 16);
+        std::memcpy(d + i, &a, 16);
+        std::memcpy(d + i + 16, &b, 16);
+    }
+    for (; i < n; ++i) d[i] = s[i];
+}
+#else
+void MoveBytes(uint8_t* d, const uint8_t* s, size_t n) { std::memmove(d, s, n); }
+#endif
+
 namespace {
 
 // One row, from any format to any other.
 void ConvertRow(uint8_t* d, Format df, const uint8_t* s, Format sf, int w) {
     if (df == sf) {
-        std::memmove(d, s, static_cast<size_t>(w) * BytesPerPixel(df));
+        MoveBytes(d, s, static_cast<size_t>(w) * BytesPerPixel(df));
         return;
     }
     // The pairs on the presentation path, without the detour through COLORREF.
@@ -85,7 +115,7 @@ void Fill(const Buffer& dst, int x, int y, int w, int h, uint32_t colorref) {
     uint8_t pattern[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), 0};
     uint8_t* first = dst.At(x, y);
     for (int i = 0; i < w; ++i) std::memcpy(first + i * b, pattern, b);
-    for (int r = 1; r < h; ++r) std::memcpy(dst.At(x, y + r), first, static_cast<size_t>(w) * b);
+    for (int r = 1; r < h; ++r) MoveBytes(dst.At(x, y + r), first, static_cast<size_t>(w) * b);
 }
 
 }  // namespace px

@@ -117,6 +117,13 @@ private:
 
 namespace px {
 
+// n bytes from s to d, which may overlap, as memmove does. Rows of pixels go
+// through this: on some x86-64 processors the C library's string-instruction
+// copy of 2 KiB or more is ten times slower than usual where the destination
+// lies 1 to 31 bytes past a multiple of 64 from the source; those go as a loop
+// of vector moves.
+void MoveBytes(uint8_t* d, const uint8_t* s, size_t n);
+
 // Copies a w x h block from (sx, sy) of src to (dx, dy) of dst, converting the
 // format where the two differ. The caller clips; overlapping blocks of one
 // buffer behave as a move.

@@ -199,11 +199,16 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
     rewritten_.clear();
     // What the later moves read or cover of this one's destination.
     laterRects_.clear();
+    Rect laterAll{0, 0, 0, 0}, untrustedAll{0, 0, 0, 0};  // bounds: most blocks lie outside both
     for (int j = index + 1; j < count; ++j) {
         const Rect& d = dests_[static_cast<size_t>(j)];
         for (const Rect& r : {d, Shifted(d, -moves[j].dx, -moves[j].dy)})
-            if (!Empty(Intersect(r, dest))) laterRects_.push_back(Intersect(r, dest));
+            if (!Empty(Intersect(r, dest))) {
+                laterRects_.push_back(Intersect(r, dest));
+                laterAll = Union(laterAll, laterRects_.back());
+            }
     }
+    for (const Rect& u : untrusted_) untrustedAll = Union(untrustedAll, u);
     size_t above = 0;
     for (int row = r0; row <= r1; ++row) {
         const int top = std::max(row * B, dest.top), bottom = std::min((row + 1) * B, dest.bottom);
@@ -213,7 +218,8 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
             const bool marked = marked_[static_cast<size_t>(row) * columns_ + c] != 0;
             // A later move reads or covers it: moved as the program moved it.
             bool later = false;
-            for (size_t j = 0; j < laterRects_.size() && !later; ++j) later = !Empty(Intersect(p, laterRects_[j]));
+            if (!Empty(Intersect(p, laterAll)))
+                for (size_t j = 0; j < laterRects_.size() && !later; ++j) later = !Empty(Intersect(p, laterRects_[j]));
             const bool full = p.Width() == B && p.Height() == B;
             uint8_t use = kMust;
             if (!later) {
@@ -221,7 +227,8 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
                 // move made, while its source holds what the program's did.
                 bool trusted = true;
                 const Rect from = Shifted(p, -m.dx, -m.dy);
-                for (const Rect& u : untrusted_) trusted = trusted && Empty(Intersect(u, from));
+                if (!Empty(Intersect(from, untrustedAll)))
+                    for (const Rect& u : untrusted_) trusted = trusted && Empty(Intersect(u, from));
                 // A move of one flat colour onto the same changes nothing, as
                 // the move itself is trusted: known without reading a pixel.
                 uint32_t a = 0, b = 1;

@@ -3,6 +3,7 @@
 // conversion into each framebuffer format.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/px/blit.h"
@@ -269,4 +270,21 @@ TEST(HostBlit, PlaceRectScalesAndClips) {
     EXPECT_EQ(r.bottom, 900);
     const Rect none = px::PlaceRect({700, 0, 710, 10}, at, {0, 0, 1200, 900});
     EXPECT_TRUE(none.Width() <= 0 || none.Height() <= 0);
+}
+
+// Rows are moved as memmove would move them, by every way they may lie
+// apart: long and short, 1 to 63 bytes past a multiple of 64, overlapping
+// either way.
+TEST(HostBlit, MoveBytesMovesAsMemmove) {
+    std::vector<uint8_t> base(4 * 4096);
+    for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint8_t>(i * 131 + i / 251);
+    for (const size_t n : {size_t{3}, size_t{100}, size_t{2048}, size_t{2561}, size_t{4100}}) {
+        for (const long apart : {-4100L, -2053L, -64L, -8L, -1L, 1L, 4L, 17L, 31L, 32L, 63L, 2056L, 4113L}) {
+            std::vector<uint8_t> got = base, want = base;
+            const size_t from = 4200;
+            px::MoveBytes(got.data() + from + apart, got.data() + from, n);
+            std::memmove(want.data() + from + apart, want.data() + from, n);
+            EXPECT_EQ(got, want) << n << " bytes moved by " << apart;
+        }
+    }
 }

@@ -63,7 +63,7 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
         wlPresenter_->Present(w.surface, bw, bh, vw, vh, at, src, all ? nullptr : rects, count, moves, moveCount);
     } else {
         const px::Placement at = w.fullscreen ? px::Fit(iw, ih, sw, sh) : px::Placement();
-        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount);
+        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount, w.fullscreen);
     }
     w.drawnWidth = sw;
     w.drawnHeight = sh;

@@ -14,6 +14,7 @@ struct X11Presenter::Impl {
 
     struct Win {
         GC gc = nullptr;
+        GC quiet = nullptr;  // copies that the server answers with nothing
         Visual* visual = nullptr;
         int depth = 0;
         bool unobscured = false;  // no copy is safe until the server says so
@@ -21,6 +22,12 @@ struct X11Presenter::Impl {
         // once it comes out of that, until everything is drawn again.
         bool hidden = true;
         bool lost = false;
+        // Full-screen: the window lies wholly on the screen, so unobscured every
+        // pixel of it is there to copy and a copy needs no answer. The answer
+        // (NoExpose) costs the server more than a small copy, and the program
+        // its read.
+        bool fullscreen = false;
+        bool clipped = false;       // the quiet copies' clip is set
         int width = 0, height = 0;  // as the server last told it
     };
     std::map<Window, Win> windows;
@@ -37,7 +44,7 @@ struct X11Presenter::Impl {
     int copiesUnanswered = 0;  // each copy ends in a NoExpose or a last GraphicsExpose
     uint32_t lastSentMs = 0;   // 0: a frame went out since Poll last looked
 
-    std::vector<XRectangle> bars;
+    std::vector<XRectangle> bars, clip;
     std::vector<px::Rect> draw;          // the dirty rects and the moves that could not be copied
     std::vector<px::Rect> shown;         // staging rects to put
     std::vector<px::ScaledCopy> copies;  // a frame's moves, placed
@@ -53,7 +60,11 @@ struct X11Presenter::Impl {
             auto it = windows.find(e.xvisibility.window);
             if (it == windows.end()) return;
             Win& win = it->second;
-            win.unobscured = e.xvisibility.state == VisibilityUnobscured;
+            const bool unobscured = e.xvisibility.state == VisibilityUnobscured;
+            // A quiet copy sent before this notice was read may have copied
+            // from what now covers the window: everything goes again.
+            if (win.unobscured && !unobscured && win.fullscreen) win.lost = true;
+            win.unobscured = unobscured;
             const bool hidden = e.xvisibility.state == VisibilityFullyObscured;
             if (win.hidden && !hidden) win.lost = true;
             win.hidden = hidden;
@@ -176,7 +187,10 @@ std::unique_ptr<X11Presenter> X11Presenter::Open() {
 
 X11Presenter::~X11Presenter() {
     if (!x_ || !x_->display) return;
-    for (auto& [window, win] : x_->windows) XFreeGC(x_->display, win.gc);
+    for (auto& [window, win] : x_->windows) {
+        XFreeGC(x_->display, win.gc);
+        XFreeGC(x_->display, win.quiet);
+    }
     x_->FreeImage();
     XCloseDisplay(x_->display);
 }
@@ -214,6 +228,8 @@ void X11Presenter::Add(unsigned long window) {
     values.graphics_exposures = True;
     values.foreground = 0;  // black, in any direct-colour visual
     win.gc = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
+    values.graphics_exposures = False;
+    win.quiet = XCreateGC(x.display, window, GCGraphicsExposures | GCForeground, &values);
     // Event masks are per client: this leaves SDL's own selection alone.
     // The window's size is the server's, not SDL's: SDL does not hear of
     // every size the window manager gives a full-screen window (one it
@@ -228,6 +244,7 @@ void X11Presenter::Remove(unsigned long window) {
     auto it = x.windows.find(window);
     if (it == x.windows.end()) return;
     XFreeGC(x.display, it->second.gc);
+    XFreeGC(x.display, it->second.quiet);
     x.windows.erase(it);
     // Everything sent to the window is done before another connection destroys it.
     XSync(x.display, False);
@@ -236,12 +253,14 @@ void X11Presenter::Remove(unsigned long window) {
 }
 
 void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount) {
+                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount,
+                           bool fullscreen) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
-    x.ReadEvents();
     Impl::Win& win = it->second;
+    win.fullscreen = fullscreen;
+    x.ReadEvents();
     // Back from unmapped or fully obscured: the window's contents are
     // undefined (until SDL's Expose, which may come later), so this frame
     // draws everything, not only what changed.
@@ -275,45 +294,97 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
         // Once one move is drawn rather than copied, a later one might copy
         // what it should have left: those are drawn too.
         bool copying = win.unobscured;
+        GC gc = fullscreen ? win.quiet : win.gc;
         x.copies.resize(static_cast<size_t>(moveCount));
         x.placed.resize(static_cast<size_t>(moveCount));
         for (int i = 0; i < moveCount; ++i)
             x.placed[static_cast<size_t>(i)] = px::PlaceMove(moves[i], at, area, &x.copies[static_cast<size_t>(i)]);
-        for (int i = 0; i < moveCount; ++i) {
+        auto source = [](const px::ScaledCopy& c) { return px::Rect{c.sx, c.sy, c.sx + c.w, c.sy + c.h}; };
+        auto dest = [](const px::ScaledCopy& c) { return px::Rect{c.dx, c.dy, c.dx + c.w, c.dy + c.h}; };
+        for (int i = 0; i < moveCount;) {
             const px::Move& m = moves[i];
             const px::ScaledCopy& c = x.copies[static_cast<size_t>(i)];
             copying = copying && x.placed[static_cast<size_t>(i)];
-            if (copying) {
-                if (c.w <= 0 || c.h <= 0) continue;
-                const unsigned w = static_cast<unsigned>(c.w), h = static_cast<unsigned>(c.h);
-                // Two forward copies by way of the row above beat the
-                // server's backward copy while both stay in its cache; a
-                // bigger block is copied once.
-                constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
-                bool twice = c.dy == c.sy && c.dx > c.sx && c.dy - 1 >= area.top &&
-                             int64_t{c.w} * c.h <= kTwoCopiesMaxPixels;
-                // The row above is drawn again after the moves: no later move may copy from it.
-                const px::Rect above{c.dx, c.dy - 1, c.dx + c.w, c.dy};
-                for (int j = i + 1; j < moveCount && twice; ++j) {
-                    const px::ScaledCopy& l = x.copies[static_cast<size_t>(j)];
-                    twice = px::Empty(px::Intersect(px::Rect{l.sx, l.sy, l.sx + l.w, l.sy + l.h}, above));
-                }
-                if (twice) {
-                    // To the right along the same rows the server copies backwards.
-                    XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy - 1);
-                    XCopyArea(x.display, window, window, win.gc, c.dx, c.dy - 1, w, h, c.dx, c.dy);
-                    x.copiesUnanswered += 2;
-                    const int row = (c.dy - 1 - at.offsetY) / at.scale;
-                    x.draw.push_back({(c.dx - at.offsetX) / at.scale, row,
-                                      (c.dx + c.w - at.offsetX + at.scale - 1) / at.scale, row + 1});
-                    continue;
-                }
-                XCopyArea(x.display, window, window, win.gc, c.sx, c.sy, w, h, c.dx, c.dy);
-                ++x.copiesUnanswered;
-            } else {
+            if (!copying) {
                 // Not all of it is there to copy: drawn where it went.
                 x.draw.push_back({m.from.left + m.dx, m.from.top + m.dy, m.from.right + m.dx, m.from.bottom + m.dy});
+                ++i;
+                continue;
             }
+            if (c.w <= 0 || c.h <= 0) {
+                ++i;
+                continue;
+            }
+            // Full-screen, the moves by one offset that follow go as one copy
+            // clipped to their destinations, where copying them all at once
+            // is the same as one after the other: none reads what one before
+            // it wrote. A request costs the server more than a small block.
+            int end = i + 1;
+            px::Rect from = source(c), to = dest(c);
+            int64_t pixels = int64_t{c.w} * c.h;
+            bool rowAbove = c.dy - 1 >= area.top;
+            for (; fullscreen && end < moveCount && x.placed[static_cast<size_t>(end)]; ++end) {
+                const px::ScaledCopy& n = x.copies[static_cast<size_t>(end)];
+                if (n.w <= 0 || n.h <= 0 || n.dx - n.sx != c.dx - c.sx || n.dy - n.sy != c.dy - c.sy) break;
+                bool clean = true;
+                for (int j = i; j < end && clean; ++j)
+                    clean = px::Empty(px::Intersect(source(n), dest(x.copies[static_cast<size_t>(j)])));
+                if (!clean) break;
+                from = px::Union(from, source(n));
+                to = px::Union(to, dest(n));
+                pixels += int64_t{n.w} * n.h;
+                rowAbove = rowAbove && n.dy - 1 >= area.top;
+            }
+            // Two forward copies by way of the row above beat the server's
+            // backward copy while both stay in its cache; more is copied once.
+            constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
+            bool twice = c.dy == c.sy && c.dx > c.sx && rowAbove && pixels <= kTwoCopiesMaxPixels;
+            // The rows above are drawn again after the moves: no later move may copy from them.
+            for (int j = end; j < moveCount && twice; ++j)
+                for (int k = i; k < end && twice; ++k) {
+                    const px::ScaledCopy& g = x.copies[static_cast<size_t>(k)];
+                    twice = px::Empty(px::Intersect(source(x.copies[static_cast<size_t>(j)]),
+                                                    px::Rect{g.dx, g.dy - 1, g.dx + g.w, g.dy}));
+                }
+            const bool clip = end - i > 1;
+            if (clip) {
+                x.clip.clear();
+                for (int k = i; k < end; ++k) {
+                    const px::ScaledCopy& g = x.copies[static_cast<size_t>(k)];
+                    x.clip.push_back({static_cast<short>(g.dx), static_cast<short>(g.dy),
+                                      static_cast<unsigned short>(g.w), static_cast<unsigned short>(g.h)});
+                }
+            }
+            // Clipped to the destinations, moved up a row where the first of two copies goes.
+            auto clipTo = [&](int up) {
+                if (clip) {
+                    XSetClipRectangles(x.display, gc, 0, -up, x.clip.data(), static_cast<int>(x.clip.size()), Unsorted);
+                    win.clipped = true;
+                } else if (win.clipped && gc == win.quiet) {
+                    XSetClipMask(x.display, gc, None);
+                    win.clipped = false;
+                }
+            };
+            const unsigned w = static_cast<unsigned>(to.Width()), h = static_cast<unsigned>(to.Height());
+            if (twice) {
+                // To the right along the same rows the server copies backwards.
+                clipTo(1);
+                XCopyArea(x.display, window, window, gc, from.left, from.top, w, h, to.left, to.top - 1);
+                clipTo(0);
+                XCopyArea(x.display, window, window, gc, to.left, to.top - 1, w, h, to.left, to.top);
+                if (!fullscreen) x.copiesUnanswered += 2;
+                for (int k = i; k < end; ++k) {
+                    const px::ScaledCopy& g = x.copies[static_cast<size_t>(k)];
+                    const int row = (g.dy - 1 - at.offsetY) / at.scale;
+                    x.draw.push_back({(g.dx - at.offsetX) / at.scale, row,
+                                      (g.dx + g.w - at.offsetX + at.scale - 1) / at.scale, row + 1});
+                }
+            } else {
+                clipTo(0);
+                XCopyArea(x.display, window, window, gc, from.left, from.top, w, h, to.left, to.top);
+                if (!fullscreen) ++x.copiesUnanswered;
+            }
+            i = end;
         }
         x.draw.insert(x.draw.end(), dirty, dirty + dirtyCount);
     }

@@ -153,9 +153,10 @@ int WrongPixels(Display* d, Window win, int w, int h, const px::Placement& at, c
 }
 
 // Moves carried out by the server within the window, a scaled picture with
-// bars around it: a move to the right along its rows (two copies by way of
-// the row above), one down and to the left, and a dirty pixel, against the
-// picture the layer holds afterwards.
+// bars around it: moves to the right along their rows (two copies by way of
+// the row above), down and to the left, and a dirty pixel, against the
+// picture the layer holds afterwards; in a window, and full-screen, where the
+// copies go unanswered.
 TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
     XServer server;
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
@@ -182,26 +183,92 @@ TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
         for (int x = 0; x < kSrcW; ++x) at(x, y) = (x * 0x0B0700u + y * 0x000B13u + (x ^ y) * 0x130000u) & 0xFFFFFF;
     const px::Placement place = px::Fit(kSrcW, kSrcH, kW, kH);
     ASSERT_EQ(place.scale, 2);
-    presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0);
-    EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "the first frame";
-    // The map's visibility notice has come by now: a frame whole takes it,
-    // so that the next one is carried out as its moves and rects say.
-    presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0);
-    presenter->TakeLost(win);
+    for (const bool fullscreen : {false, true}) {
+        SCOPED_TRACE(fullscreen ? "full-screen" : "in a window");
+        presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0, fullscreen);
+        EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "the first frame";
+        // The map's visibility notice has come by now: a frame whole takes it,
+        // so that the next one is carried out as its moves and rects say.
+        presenter->Present(win, kW, kH, place, picture.view(), nullptr, 0, nullptr, 0, fullscreen);
+        presenter->TakeLost(win);
 
-    const px::Move moves[] = {{px::Rect{2, 2, 10, 8}, 5, 0}, {px::Rect{16, 12, 28, 20}, -6, 3}};
-    for (const px::Move& m : moves) {
-        px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32);
-        for (int y = 0; y < kSrcH; ++y)
-            for (int x = 0; x < kSrcW; ++x) *reinterpret_cast<uint32_t*>(before.view().At(x, y)) = at(x, y);
-        for (int y = m.from.top; y < m.from.bottom; ++y)
-            for (int x = m.from.left; x < m.from.right; ++x)
-                at(x + m.dx, y + m.dy) = *reinterpret_cast<uint32_t*>(before.view().At(x, y));
+        // Then pieces of one move to the right and of one to the left, as the
+        // layer cuts them: full-screen, each goes as one clipped copy; last, two
+        // moves by one offset where the second reads what the first wrote.
+        const px::Move moves[] = {{px::Rect{2, 2, 10, 8}, 5, 0},   {px::Rect{16, 12, 28, 20}, -6, 3},
+                                  {px::Rect{8, 14, 12, 18}, 3, 0}, {px::Rect{2, 14, 6, 18}, 3, 0},
+                                  {px::Rect{20, 2, 30, 6}, -2, 0}, {px::Rect{20, 6, 26, 10}, -2, 0},
+                                  {px::Rect{4, 21, 8, 23}, 2, 0},  {px::Rect{8, 21, 12, 23}, 2, 0}};
+        for (const px::Move& m : moves) {
+            px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32);
+            for (int y = 0; y < kSrcH; ++y)
+                for (int x = 0; x < kSrcW; ++x) *reinterpret_cast<uint32_t*>(before.view().At(x, y)) = at(x, y);
+            for (int y = m.from.top; y < m.from.bottom; ++y)
+                for (int x = m.from.left; x < m.from.right; ++x)
+                    at(x + m.dx, y + m.dy) = *reinterpret_cast<uint32_t*>(before.view().At(x, y));
+        }
+        at(0, 0) ^= 0xFFFFFF;
+        const px::Rect dirty{0, 0, 1, 1};
+        presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 8, fullscreen);
+        EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "after the moves";
     }
-    at(0, 0) = 0xFFFFFF;
+    presenter->Remove(win);
+    presenter.reset();
+    XCloseDisplay(d);
+}
+
+// Full-screen, a copy sent before the presenter heard that something covers
+// the window in part may have read the cover: the next frame draws everything.
+TEST(X11Presenter, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const int kW = 64, kH = 48;
+    const Window root = DefaultRootWindow(d);
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;
+    a.override_redirect = True;
+    const Window win = XCreateWindow(d, root, 0, 0, kW, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWBackPixmap | CWOverrideRedirect, &a);
+    XSelectInput(d, win, VisibilityChangeMask);
+    XSync(d, False);
+    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
+    ASSERT_TRUE(presenter);
+    presenter->Add(win);
+    XMapWindow(d, win);
+    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    px::OwnedBuffer picture(kW, kH, px::Format::BGRX32);
+    auto paint = [&](uint32_t v) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) *reinterpret_cast<uint32_t*>(picture.view().At(x, y)) = v;
+    };
+    paint(0x00FF00);
+    presenter->Present(win, kW, kH, px::Placement{}, picture.view(), nullptr, 0, nullptr, 0, true);
+    presenter->Present(win, kW, kH, px::Placement{}, picture.view(), nullptr, 0, nullptr, 0, true);
+
+    // The left half covered; the frame after it says it changed one pixel.
+    a.background_pixel = WhitePixel(d, DefaultScreen(d));
+    const Window cover = XCreateWindow(d, root, 0, 0, kW / 2, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWBackPixel | CWOverrideRedirect, &a);
+    XMapWindow(d, cover);
+    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityPartiallyObscured));
+    paint(0xFF0000);
     const px::Rect dirty{0, 0, 1, 1};
-    presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 2);
-    EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "after the moves";
+    int wrong = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (wrong != 0 && std::chrono::steady_clock::now() < end) {
+        presenter->Present(win, kW, kH, px::Placement{}, picture.view(), &dirty, 1, nullptr, 0, true);
+        usleep(10000);
+        XImage* im = XGetImage(d, win, kW / 2, 0, kW / 2, kH, AllPlanes, ZPixmap);
+        ASSERT_NE(im, nullptr);
+        wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW / 2; ++x) wrong += (XGetPixel(im, x, y) & 0xFFFFFF) != 0xFF0000u;
+        XDestroyImage(im);
+    }
+    EXPECT_EQ(wrong, 0) << "the uncovered half still shows the frame before";
     presenter->Remove(win);
     presenter.reset();
     XCloseDisplay(d);
