@@ -51,12 +51,7 @@ LRESULT Application::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     }
 
     case WM_DISPLAYCHANGE:
-        if (windowed) {
-            // The switch puts the window at windowedRect: on a desktop that
-            // shrank it would stand off it.
-            FitOnDesktop(&windowedRect);
-            SetScreenMode(true);
-        }
+        if (windowed) SetScreenMode(true);
         return 0;
 
     case WM_COMMAND: {

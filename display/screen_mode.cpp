@@ -28,6 +28,9 @@ bool Application::SetScreenMode(bool windowedMode) {
     if (windowedMode) {
         if (directDraw->SetCooperativeLevel(mainWindow, DDSCL_NORMAL) != DD_OK) return false;
         SetWindowLongA(mainWindow, GWL_STYLE, static_cast<LONG>(WS_OVERLAPPEDWINDOW));
+        // The desktop may have shrunk since the window stood there (while
+        // full-screen, or just now): it comes back wholly on it.
+        FitOnDesktop(&windowedRect);
         SetWindowPos(mainWindow, nullptr, windowedRect.left, windowedRect.top, windowedRect.right - windowedRect.left,
                      windowedRect.bottom - windowedRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
         for (HWND button : captionButtons) ShowWindow(button, SW_HIDE);

@@ -5,12 +5,13 @@ twice over: the picture is at scale 1, centred between black bars, each time
 (the window's own layout in a full-screen window has no bars). A desktop too
 small for 640 x 480 (600 x 400) takes the full-screen display away: the
 window is minimised, and activated again on a desktop that holds 640 x 480
-again it shows the whole picture."""
+again it shows the whole picture. Alt+Enter there brings the window, placed
+at start on the large desktop, wholly onto the small one."""
 
 import time
 
 import xsession
-from checks import BLACK, PICTURE, QUADRANTS, fail, probe_all
+from checks import BLACK, PICTURE, QUADRANTS, fail, probe_all, wait_geometry
 
 
 def scaled_probes(size, k):
@@ -70,6 +71,11 @@ def check(x, exe):
                "activated on 800 x 600 after 600 x 400 took the full-screen display", timeout=8)
     if app.poll() is not None:
         fail("the program ended")
+
+    x.key("alt+Return")
+    cx, cy, w, h = wait_geometry(x, win, windowed=True)
+    if cx < 0 or cy < 0 or cx + w > 800 or cy + h > 600:
+        fail("windowed after the desktop shrank to 800 x 600, the client area stands at %dx%d+%d+%d" % (w, h, cx, cy))
     x.quit(app, win)
 
 

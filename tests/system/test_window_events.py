@@ -1,7 +1,12 @@
 """The window manager's buttons reach the program: maximising the window
 (a double click on its title bar) switches to full-screen, as the program
-wants; F5 minimises it, and activating it again brings the picture back."""
+wants; F5 minimises it, and activating it again brings the picture back.
+A window destroyed on the server by another client (as a window manager's
+frame goes while SDL asks about it) is an error the program outlives,
+without a word."""
 
+import ctypes
+import ctypes.util
 import time
 
 import xsession
@@ -21,6 +26,21 @@ def wait_map_state(x, win, want, timeout=5):
         if time.time() > deadline:
             fail("window map state stays %s, expected %s" % (map_state(x, win), want))
         time.sleep(0.1)
+
+
+def destroy_window(x, win):
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(x.display.encode())
+    if not dpy:
+        fail("cannot open %s" % x.display)
+    xlib.XDestroyWindow(dpy, int(win))
+    xlib.XSync(dpy, 0)
+    xlib.XCloseDisplay(dpy)
 
 
 def check(x, exe):
@@ -44,6 +64,18 @@ def check(x, exe):
     x.wait_for(lambda shot: probe_all(shot, picture_probes(x, (sx, sy))), "the picture after restoring the window")
 
     x.quit(app, win)
+
+    # The program's next requests about its window (SDL's, ours) come back
+    # as BadWindow, which Xlib's own handler answers with exit(1).
+    app, win = x.launch(exe)
+    wait_geometry(x, win, windowed=False)
+    destroy_window(x, win)
+    time.sleep(1)
+    if app.poll() is not None or x.output_of(app).strip():
+        fail("after its window was destroyed the program %s:\n%s"
+             % ("ended with %d" % app.returncode if app.poll() is not None else "said", x.output_of(app)))
+    app.terminate()
+    app.wait(5)
 
 if __name__ == "__main__":
     xsession.main(check)

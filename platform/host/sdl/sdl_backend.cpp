@@ -219,8 +219,10 @@ std::unique_ptr<host::Backend> CreateBackend() {
     if (wayland && (!Set("DISPLAY") || (driver && std::strcmp(driver, "wayland") == 0))) return CreateWaylandBackend();
 
     // Before the first connection: a server that dies while we start must
-    // not reach Xlib's own handler (its lines, then the exit handlers).
+    // not reach Xlib's own handler (its lines, then the exit handlers); nor
+    // must a refused request end the process, as Xlib's would.
     EndProcessOnLostConnection();
+    ReportRequestErrors();
     const char* error = nullptr;
     std::unique_ptr<X11Desktop> desktop = X11Desktop::Open(&error);
     if (!desktop) {
@@ -241,7 +243,10 @@ std::unique_ptr<host::Backend> CreateBackend() {
         std::fprintf(stderr, "zenthor: cannot open the display: %s\n", Printable(SDL_GetError()).c_str());
         return nullptr;
     }
-    EndProcessOnLostConnection();  // again after SDL_Init, which may set a handler of its own
+    // Again after SDL_Init, which sets handlers of its own (its error handler
+    // passes every error on to the one before it, and puts that back at SDL_Quit).
+    EndProcessOnLostConnection();
+    ReportRequestErrors();
     SDL_StopTextInput();
     std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
     if (!presenter) {
