@@ -99,7 +99,7 @@ bool Backend::ComparisonPays(WindowId id) {
 }
 
 void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
-                      const px::Move* moves, int moveCount) {
+                      const px::Move* moves, int moveCount, px::MoveParts parts) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     HostWindow* w = s_->Find(id);
     if (!w) return;
@@ -120,7 +120,14 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dir
             to.right = std::min(to.right, std::min(pixels.width, pixels.width + m.dx));
             to.bottom = std::min(to.bottom, std::min(pixels.height, pixels.height + m.dy));
             if (to.Width() <= 0 || to.Height() <= 0) continue;
-            px::Copy(f.view(), to.left, to.top, f.view(), to.left - m.dx, to.top - m.dy, to.Width(), to.Height());
+            // Only the parts, where given: the check below sees whether the rest was right already.
+            const px::Rect* r = parts.rects ? parts.rects + (i ? parts.ends[i - 1] : 0) : &to;
+            const px::Rect* end = parts.rects ? parts.rects + parts.ends[i] : &to + 1;
+            for (; r < end; ++r) {
+                const px::Rect p = px::Intersect(*r, to);
+                if (!px::Empty(p))
+                    px::Copy(f.view(), p.left, p.top, f.view(), p.left - m.dx, p.top - m.dy, p.Width(), p.Height());
+            }
             w->info.movedPixels += static_cast<uint64_t>(to.Width()) * to.Height();
             ++w->info.moves;
         }

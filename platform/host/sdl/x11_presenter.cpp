@@ -253,8 +253,8 @@ void X11Presenter::Remove(unsigned long window) {
 }
 
 void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount,
-                           bool fullscreen) {
+                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount, bool fullscreen,
+                           px::MoveParts parts) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
@@ -346,13 +346,30 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                     twice = px::Empty(px::Intersect(source(x.copies[static_cast<size_t>(j)]),
                                                     px::Rect{g.dx, g.dy - 1, g.dx + g.w, g.dy}));
                 }
-            const bool clip = end - i > 1;
+            // The copy's clip costs the server no request more: it follows the
+            // parts that change where they are known.
+            const bool byParts = fullscreen && parts.rects;
+            const bool clip = end - i > 1 || byParts;
             if (clip) {
                 x.clip.clear();
+                auto add = [&](const px::Rect& r) {
+                    if (!px::Empty(r))
+                        x.clip.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                                          static_cast<unsigned short>(r.Width()),
+                                          static_cast<unsigned short>(r.Height())});
+                };
                 for (int k = i; k < end; ++k) {
-                    const px::ScaledCopy& g = x.copies[static_cast<size_t>(k)];
-                    x.clip.push_back({static_cast<short>(g.dx), static_cast<short>(g.dy),
-                                      static_cast<unsigned short>(g.w), static_cast<unsigned short>(g.h)});
+                    const px::Rect to = dest(x.copies[static_cast<size_t>(k)]);
+                    if (!byParts) {
+                        add(to);
+                        continue;
+                    }
+                    const int s = at.scale;
+                    for (int p = k ? parts.ends[k - 1] : 0; p < parts.ends[k]; ++p) {
+                        const px::Rect& r = parts.rects[p];
+                        add(px::Intersect(to, px::Rect{at.offsetX + r.left * s, at.offsetY + r.top * s,
+                                                       at.offsetX + r.right * s, at.offsetY + r.bottom * s}));
+                    }
                 }
             }
             // Clipped to the destinations, moved up a row where the first of two copies goes.
