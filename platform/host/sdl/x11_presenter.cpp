@@ -335,10 +335,16 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                 pixels += int64_t{n.w} * n.h;
                 rowAbove = rowAbove && n.dy - 1 >= area.top;
             }
+            // The copy's clip costs the server no request more: it follows the
+            // parts that change where they are known.
+            const bool byParts = fullscreen && parts.rects;
             // Two forward copies by way of the row above beat the server's
             // backward copy while both stay in its cache; more is copied once.
+            // Not by parts: the first would write the row above each part,
+            // and they are known only where the comparison pays, at scales
+            // where one backward copy costs the same.
             constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
-            bool twice = c.dy == c.sy && c.dx > c.sx && rowAbove && pixels <= kTwoCopiesMaxPixels;
+            bool twice = c.dy == c.sy && c.dx > c.sx && rowAbove && pixels <= kTwoCopiesMaxPixels && !byParts;
             // The rows above are drawn again after the moves: no later move may copy from them.
             for (int j = end; j < moveCount && twice; ++j)
                 for (int k = i; k < end && twice; ++k) {
@@ -346,9 +352,6 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                     twice = px::Empty(px::Intersect(source(x.copies[static_cast<size_t>(j)]),
                                                     px::Rect{g.dx, g.dy - 1, g.dx + g.w, g.dy}));
                 }
-            // The copy's clip costs the server no request more: it follows the
-            // parts that change where they are known.
-            const bool byParts = fullscreen && parts.rects;
             const bool clip = end - i > 1 || byParts;
             if (clip) {
                 x.clip.clear();
