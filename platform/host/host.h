@@ -133,9 +133,10 @@ public:
     // Presentation of a window's client pixels. The moves come first, in
     // order, on what the window shows; then the dirty rects are drawn from
     // pixels (null dirty: everything, and the moves do not matter). pixels
-    // is what the window must show once both are done.
+    // is what the window must show once both are done. parts, where given,
+    // say what of each move's destination it changes.
     virtual void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
-                         const px::Move* moves, int moveCount) = 0;
+                         const px::Move* moves, int moveCount, px::MoveParts parts = {}) = 0;
     // Whether comparing each frame with what the window shows pays: not
     // where a copy or a draw request costs more than the pixels it would
     // leave out. Then the damage goes as the program made it.

@@ -72,4 +72,13 @@ struct Move {
     int dx = 0, dy = 0;
 };
 
+// What of each move's destination the move changes: move i's parts are
+// rects[ends[i - 1]] up to rects[ends[i]] (from rects[0] for the first). The
+// rest of a destination shows what the move would put there already, so a
+// host may copy only the parts. Null rects: the whole destinations.
+struct MoveParts {
+    const Rect* rects = nullptr;
+    const int* ends = nullptr;
+};
+
 }  // namespace px

@@ -115,6 +115,13 @@ bool RowsSame(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB, size_t
     return true;
 }
 
+// The first of rows that differ, or rows if none do; pitches may be negative.
+int FirstDiffering(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB, size_t bytes, int rows) {
+    int y = 0;
+    for (; y < rows && RowsSame(a, pitchA, b, pitchB, bytes, 1); ++y, a += pitchA, b += pitchB) {}
+    return y;
+}
+
 }  // namespace
 
 void Disjoint(const Rect* rects, int count, std::vector<Rect>* out, std::vector<int>* edges,
@@ -187,6 +194,46 @@ bool Shown::FlatUnder(const Rect& r, uint32_t* value) {
         }
     }
     return any;
+}
+
+bool Shown::ChangedParts(const Rect& dest, int dx, int dy) {
+    const Buffer& s = shown_.view();
+    const int bpp = BytesPerPixel(s.format);
+    const int B = block_;
+    const size_t first = movedParts_.size();
+    size_t above = first;
+    for (int top = dest.top; top < dest.bottom;) {
+        const int bottom = std::min((top / B + 1) * B, dest.bottom), h = bottom - top;
+        const size_t bandStart = movedParts_.size();
+        Rect run{0, 0, 0, 0};
+        for (int left = dest.left; left <= dest.right;) {
+            const int right = std::min((left / B + 1) * B, dest.right);
+            Rect part{0, 0, 0, 0};
+            if (left < dest.right) {
+                const size_t bytes = static_cast<size_t>(right - left) * bpp;
+                const uint8_t *to = s.At(left, top), *from = s.At(left - dx, top - dy);
+                const int y0 = FirstDiffering(to, s.pitch, from, s.pitch, bytes, h);
+                if (y0 < h) {
+                    const size_t last = static_cast<size_t>(h - 1) * s.pitch;
+                    const int y1 = h - FirstDiffering(to + last, -s.pitch, from + last, -s.pitch, bytes, h - y0);
+                    part = Rect{left, top + y0, right, top + y1};
+                }
+            }
+            // Blocks side by side with the same rows go as one.
+            if (!Empty(part) && !Empty(run) && run.right == part.left && run.top == part.top &&
+                run.bottom == part.bottom) {
+                run.right = part.right;
+            } else {
+                if (!Empty(run)) AddRun(&movedParts_, above, bandStart, run);
+                run = part;
+            }
+            if (left == dest.right) break;
+            left = right;
+        }
+        FinishBand(&movedParts_, &above, bottom);
+        top = bottom;
+    }
+    return movedParts_.size() > first;
 }
 
 void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out) {
@@ -290,8 +337,11 @@ void Shown::Evaluate(const Buffer& frame, const Move* moves, int index, int coun
         for (size_t i = first; i < out->size() && clean; ++i)
             clean = Empty(Intersect(from, Shifted((*out)[i].from, m.dx, m.dy)));
         if (clean) {
+            // A piece whose blocks show what it would bring already changes nothing.
+            if (!ChangedParts(p, m.dx, m.dy)) continue;
             Copy(s, p.left, p.top, s, from.left, from.top, p.Width(), p.Height());
             out->push_back(Move{from, m.dx, m.dy});
+            movedPartEnds_.push_back(static_cast<int>(movedParts_.size()));
             continue;
         }
         // Not moved: what is there is left to the comparison, and no later move may trust it.
@@ -305,6 +355,8 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
                  std::vector<Rect>* outRects, std::vector<Move>* outMoves) {
     outRects->clear();
     outMoves->clear();
+    movedParts_.clear();
+    movedPartEnds_.clear();
     const Buffer& s = shown_.view();
     const int B = block_;
     if (shown_.empty() || s.width != frame.width || s.height != frame.height || s.format != frame.format) {
@@ -324,6 +376,8 @@ bool Shown::Take(const Buffer& frame, const Rect* rects, int rectCount, const Mo
         for (std::vector<Rect>* v : {&marks_, &moved_, &pieces_, &parts_, &next_, &dests_, &untrusted_}) v->reserve(n);
         rowMarks_.reserve(n);
         rewritten_.reserve(blocks);
+        movedParts_.reserve(blocks + 4 * kMaxMoves);
+        movedPartEnds_.reserve(kMaxMoves);
         laterRects_.reserve(4 * kMaxMoves);
         edges_.reserve(2 * n);
         for (Spans* v : {&spans_, &minus_, &last_, &scratch_}) v->reserve(n);

@@ -42,6 +42,11 @@ public:
 
     const Buffer& view() const { return shown_.view(); }
 
+    // Of each move in the last Take's outMoves, the rows of each block that
+    // it changes, in the destination's coordinates (see MoveParts).
+    const std::vector<Rect>& MovedParts() const { return movedParts_; }
+    const std::vector<int>& MovedPartEnds() const { return movedPartEnds_; }
+
 private:
     // A block's state once the moves are done: kOutsideMarks, equal but where marked.
     enum : uint8_t { kUnknown = 0, kEqual = 1, kDiffer = 2, kOutsideMarks = 3 };
@@ -50,6 +55,9 @@ private:
     enum : uint8_t { kNot = 0, kHarmless = 1, kMust = 2 };
     static constexpr int kBridge = 4;  // blocks of a gap that a move still covers
     void Evaluate(const Buffer& frame, const Move* moves, int index, int count, std::vector<Move>* out);
+    // Adds the changed rows of each block of dest (shown pixels at dest
+    // against those at dest - (dx, dy)) to movedParts_; false if none change.
+    bool ChangedParts(const Rect& dest, int dx, int dy);
     // Whether the shown pixels at r + (dx, dy) are frame's at r, outside the marked rects.
     bool Same(const Buffer& frame, const Rect& r, int dx, int dy, bool marked);
     // Flat blocks of the shown pixels (one colour), kept until written.
@@ -77,6 +85,8 @@ private:
     std::vector<Rect> laterRects_;  // of one move's destination, what later moves read or cover
     std::vector<Rect> untrusted_;   // moved pieces not carried out: their pixels are not the program's
     std::vector<int> edges_;
+    std::vector<Rect> movedParts_;
+    std::vector<int> movedPartEnds_;
     std::vector<std::pair<int, int>> spans_, minus_, last_, scratch_;
 };
 

@@ -240,6 +240,7 @@ void FlushPresents() {
         if (popups) Compose(*h);
         const px::Buffer& pixels = popups ? f->compose.view() : f->store.view();
         const std::vector<px::Move>& moves = f->dirty.Moves();
+        px::MoveParts parts;
         if (!host::Get().ComparisonPays(f->hostId)) {
             // Not compared, the host's pixels are no longer known here.
             f->shown.Forget();
@@ -248,6 +249,8 @@ void FlushPresents() {
         } else if (!f->shown.Take(pixels, f->presentRects.data(), static_cast<int>(f->presentRects.size()),
                                   moves.data(), static_cast<int>(moves.size()), &f->sendRects, &f->sendMoves)) {
             f->sendRects.assign(1, px::Rect{0, 0, pixels.width, pixels.height});  // the host's pixels are unknown
+        } else {
+            parts = {f->shown.MovedParts().data(), f->shown.MovedPartEnds().data()};
         }
         f->composedLast = popups;
         f->dirty.Clear();
@@ -256,7 +259,7 @@ void FlushPresents() {
         static const px::Rect none{0, 0, 0, 0};  // no rects, yet not "everything"
         host::Get().Present(f->hostId, pixels, f->sendRects.empty() ? &none : f->sendRects.data(),
                             static_cast<int>(f->sendRects.size()), f->sendMoves.data(),
-                            static_cast<int>(f->sendMoves.size()));
+                            static_cast<int>(f->sendMoves.size()), parts);
     }
 }
 

@@ -45,6 +45,10 @@ bool Equal(const px::Buffer& a, const px::Buffer& b) {
     return true;
 }
 
+bool Same(const px::Rect& a, const px::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 TEST(Shown, TheHostShowsTheFrameAndOnlyWhatChangedIsSent) {
     struct Row {
         const char* what;
@@ -144,14 +148,25 @@ TEST(Shown, TheHostShowsTheFrameAndOnlyWhatChangedIsSent) {
         ASSERT_TRUE(shown.Take(s.frame.view(), s.marks.data(), static_cast<int>(s.marks.size()), s.moves.data(),
                                static_cast<int>(s.moves.size()), &rects, &moves))
             << row.what;
-        // A host that scrolls what it shows, then draws the rects.
-        px::OwnedBuffer host(kW, kH, px::Format::BGRX32);
+        // A host that scrolls what it shows, copying only the moves' parts
+        // (their sources read at once), then draws the rects.
+        px::OwnedBuffer host(kW, kH, px::Format::BGRX32), source(kW, kH, px::Format::BGRX32);
         px::Copy(host.view(), 0, 0, s.shown.view(), 0, 0, kW, kH);
         int64_t moved = 0, sent = 0;
-        for (const px::Move& m : moves) {
+        ASSERT_EQ(shown.MovedPartEnds().size(), moves.size()) << row.what;
+        for (size_t i = 0; i < moves.size(); ++i) {
+            const px::Move& m = moves[i];
             EXPECT_FALSE(px::Empty(m.from)) << row.what;
-            px::Copy(host.view(), m.from.left + m.dx, m.from.top + m.dy, host.view(), m.from.left, m.from.top,
-                     m.from.Width(), m.from.Height());
+            const px::Rect to = px::Shifted(m.from, m.dx, m.dy);
+            px::Copy(source.view(), to.left, to.top, host.view(), m.from.left, m.from.top, m.from.Width(),
+                     m.from.Height());
+            const int first = i ? shown.MovedPartEnds()[i - 1] : 0;
+            EXPECT_LT(first, shown.MovedPartEnds()[i]) << row.what << ": a move that changes nothing";
+            for (int p = first; p < shown.MovedPartEnds()[i]; ++p) {
+                const px::Rect& r = shown.MovedParts()[static_cast<size_t>(p)];
+                EXPECT_TRUE(Same(px::Intersect(r, to), r)) << row.what << ": a part outside its move";
+                px::Copy(host.view(), r.left, r.top, source.view(), r.left, r.top, r.Width(), r.Height());
+            }
             moved += int64_t{m.from.Width()} * m.from.Height();
         }
         std::vector<int> drawn(kW * kH, 0);
@@ -169,6 +184,26 @@ TEST(Shown, TheHostShowsTheFrameAndOnlyWhatChangedIsSent) {
         EXPECT_LE(moved, row.maxMoved) << row.what;
         EXPECT_LE(moves.size(), static_cast<size_t>(px::Shown::kMaxMoves)) << row.what;
     }
+}
+
+// A block moved onto one that it matches but in one row: that row is all
+// the move changes; blocks beside it with the same rows go as one part.
+TEST(Shown, AMoveHandsTheRowsItChanges) {
+    Scene s(false);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) Put(s.shown.view(), x, y, Busy(x % 32, y) + (x < 32 && y == 5 ? 0x800000 : 0));
+    px::Copy(s.frame.view(), 0, 0, s.shown.view(), 0, 0, kW, kH);
+    px::Shown shown;
+    std::vector<px::Rect> rects;
+    std::vector<px::Move> moves;
+    ASSERT_FALSE(shown.Take(s.shown.view(), &kAll, 1, nullptr, 0, &rects, &moves));
+    s.Move({0, 0, 32, 16}, 32, 0);
+    ASSERT_TRUE(shown.Take(s.frame.view(), nullptr, 0, s.moves.data(), 1, &rects, &moves));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_TRUE(rects.empty());
+    ASSERT_EQ(shown.MovedParts().size(), 1u);
+    EXPECT_TRUE(Same(shown.MovedParts()[0], px::Rect{32, 5, 64, 6}));
+    EXPECT_TRUE(Equal(shown.view(), s.frame.view()));
 }
 
 TEST(Shown, WhatTheHostLostOrASizeItNeverHadGoesWhole) {

@@ -150,7 +150,7 @@ public:
     void SetEnabled(WindowId id, bool enabled) override;
     void SetFullscreen(WindowId id, bool on, int width, int height) override;
     void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                 int moveCount) override;
+                 int moveCount, px::MoveParts parts = {}) override;
     bool ComparisonPays(WindowId id) override;
     bool PollEvent(Event* event) override;
     uint32_t NowMs() override;

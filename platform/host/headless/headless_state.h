@@ -40,6 +40,7 @@ struct Task {
 struct HostWindow {
     WindowInfo info;
     px::OwnedBuffer frame;  // BGRX32
+    px::OwnedBuffer moved;  // a move's source, read at once as a server's copy reads it
 };
 
 using Clock = std::chrono::steady_clock;

@@ -99,7 +99,7 @@ bool Backend::ComparisonPays(WindowId id) {
 }
 
 void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
-                      const px::Move* moves, int moveCount) {
+                      const px::Move* moves, int moveCount, px::MoveParts parts) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     HostWindow* w = s_->Find(id);
     if (!w) return;
@@ -120,7 +120,20 @@ void Backend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dir
             to.right = std::min(to.right, std::min(pixels.width, pixels.width + m.dx));
             to.bottom = std::min(to.bottom, std::min(pixels.height, pixels.height + m.dy));
             if (to.Width() <= 0 || to.Height() <= 0) continue;
-            px::Copy(f.view(), to.left, to.top, f.view(), to.left - m.dx, to.top - m.dy, to.Width(), to.Height());
+            if (!parts.rects) {
+                px::Copy(f.view(), to.left, to.top, f.view(), to.left - m.dx, to.top - m.dy, to.Width(), to.Height());
+            } else {
+                // Only the parts: the check below sees whether the rest was right already.
+                px::OwnedBuffer& src = w->moved;
+                if (src.view().width != pixels.width || src.view().height != pixels.height)
+                    src.Reset(pixels.width, pixels.height, px::Format::BGRX32);
+                px::Copy(src.view(), to.left, to.top, f.view(), to.left - m.dx, to.top - m.dy, to.Width(), to.Height());
+                for (int p = i ? parts.ends[i - 1] : 0; p < parts.ends[i]; ++p) {
+                    const px::Rect r = px::Intersect(parts.rects[p], to);
+                    if (!px::Empty(r))
+                        px::Copy(f.view(), r.left, r.top, src.view(), r.left, r.top, r.Width(), r.Height());
+                }
+            }
             w->info.movedPixels += static_cast<uint64_t>(to.Width()) * to.Height();
             ++w->info.moves;
         }

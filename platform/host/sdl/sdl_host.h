@@ -125,7 +125,7 @@ public:
 
     // Presentation (sdl_present.cpp).
     void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                 int moveCount) override;
+                 int moveCount, px::MoveParts parts = {}) override;
     bool ComparisonPays(WindowId id) override;
 
     // Events (sdl_events.cpp).
@@ -169,7 +169,7 @@ private:
     void NativeFullscreen(HostWindow& w, int sw, int sh, int iw, int ih, int* bw, int* bh, int* vw, int* vh,
                           px::Placement* at);
     void Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
-              int moveCount);
+              int moveCount, px::MoveParts parts = {});
 
     // Taking notices and turning them into events (sdl_events.cpp).
     void Pump();

@@ -12,7 +12,7 @@
 namespace host::sdl {
 
 void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount,
-                         const px::Move* moves, int moveCount) {
+                         const px::Move* moves, int moveCount, px::MoveParts parts) {
     HostWindow* w = Find(id);
     if (!w || pixels.width <= 0 || pixels.height <= 0) return;
     if (w->pixelsWidth != pixels.width || w->pixelsHeight != pixels.height) {
@@ -20,7 +20,7 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
         w->pixelsHeight = pixels.height;
         w->repaint = true;
     }
-    Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount);
+    Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount, parts);
 }
 
 // The X server copies and draws within a window for a few microseconds a
@@ -49,7 +49,7 @@ void SdlBackend::DrawnSize(HostWindow& w, int* width, int* height) {
 // full-screen scaled) after the moves; no rects, or a window of another
 // size or that lost its pixels: everything.
 void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rects, int count, const px::Move* moves,
-                      int moveCount) {
+                      int moveCount, px::MoveParts parts) {
     if (!w.visible || w.minimized || w.showPending || (!w.xid && !w.surface)) return;
     int sw = 0, sh = 0;
     DrawnSize(w, &sw, &sh);
@@ -63,7 +63,8 @@ void SdlBackend::Draw(HostWindow& w, const px::Buffer& src, const px::Rect* rect
         wlPresenter_->Present(w.surface, bw, bh, vw, vh, at, src, all ? nullptr : rects, count, moves, moveCount);
     } else {
         const px::Placement at = w.fullscreen ? px::Fit(iw, ih, sw, sh) : px::Placement();
-        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount, w.fullscreen);
+        presenter_->Present(w.xid, sw, sh, at, src, all ? nullptr : rects, count, moves, moveCount, w.fullscreen,
+                            parts);
     }
     w.drawnWidth = sw;
     w.drawnHeight = sh;

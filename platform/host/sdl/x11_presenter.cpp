@@ -253,8 +253,8 @@ void X11Presenter::Remove(unsigned long window) {
 }
 
 void X11Presenter::Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount,
-                           bool fullscreen) {
+                           const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount, bool fullscreen,
+                           px::MoveParts parts) {
     Impl& x = *x_;
     auto it = x.windows.find(window);
     if (it == x.windows.end() || width <= 0 || height <= 0) return;
@@ -335,10 +335,16 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                 pixels += int64_t{n.w} * n.h;
                 rowAbove = rowAbove && n.dy - 1 >= area.top;
             }
+            // The copy's clip costs the server no request more: it follows the
+            // parts that change where they are known.
+            const bool byParts = fullscreen && parts.rects;
             // Two forward copies by way of the row above beat the server's
             // backward copy while both stay in its cache; more is copied once.
+            // Not by parts: the first would write the row above each part,
+            // and they are known only where the comparison pays, at scales
+            // where one backward copy costs the same.
             constexpr int64_t kTwoCopiesMaxPixels = 2 * 1024 * 1024;
-            bool twice = c.dy == c.sy && c.dx > c.sx && rowAbove && pixels <= kTwoCopiesMaxPixels;
+            bool twice = c.dy == c.sy && c.dx > c.sx && rowAbove && pixels <= kTwoCopiesMaxPixels && !byParts;
             // The rows above are drawn again after the moves: no later move may copy from them.
             for (int j = end; j < moveCount && twice; ++j)
                 for (int k = i; k < end && twice; ++k) {
@@ -346,13 +352,27 @@ void X11Presenter::Present(unsigned long window, int width, int height, const px
                     twice = px::Empty(px::Intersect(source(x.copies[static_cast<size_t>(j)]),
                                                     px::Rect{g.dx, g.dy - 1, g.dx + g.w, g.dy}));
                 }
-            const bool clip = end - i > 1;
+            const bool clip = end - i > 1 || byParts;
             if (clip) {
                 x.clip.clear();
+                auto add = [&](const px::Rect& r) {
+                    if (!px::Empty(r))
+                        x.clip.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                                          static_cast<unsigned short>(r.Width()),
+                                          static_cast<unsigned short>(r.Height())});
+                };
                 for (int k = i; k < end; ++k) {
-                    const px::ScaledCopy& g = x.copies[static_cast<size_t>(k)];
-                    x.clip.push_back({static_cast<short>(g.dx), static_cast<short>(g.dy),
-                                      static_cast<unsigned short>(g.w), static_cast<unsigned short>(g.h)});
+                    const px::Rect to = dest(x.copies[static_cast<size_t>(k)]);
+                    if (!byParts) {
+                        add(to);
+                        continue;
+                    }
+                    const int s = at.scale;
+                    for (int p = k ? parts.ends[k - 1] : 0; p < parts.ends[k]; ++p) {
+                        const px::Rect& r = parts.rects[p];
+                        add(px::Intersect(to, px::Rect{at.offsetX + r.left * s, at.offsetY + r.top * s,
+                                                       at.offsetX + r.right * s, at.offsetY + r.bottom * s}));
+                    }
                 }
             }
             // Clipped to the destinations, moved up a row where the first of two copies goes.

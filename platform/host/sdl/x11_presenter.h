@@ -38,9 +38,11 @@ public:
 
     // One frame into a window of width x height: the moves first, then the
     // dirty rects from src, placed by at. Null dirty: everything, with
-    // black around the image. A full-screen window lies wholly on the screen.
+    // black around the image. A full-screen window lies wholly on the screen;
+    // there a move copies only its parts, where given.
     void Present(unsigned long window, int width, int height, const px::Placement& at, const px::Buffer& src,
-                 const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount, bool fullscreen = false);
+                 const px::Rect* dirty, int dirtyCount, const px::Move* moves, int moveCount, bool fullscreen = false,
+                 px::MoveParts parts = {});
 
     // Takes the server's notices where that costs nothing, or where copies
     // sent a while ago still wait for their answer.

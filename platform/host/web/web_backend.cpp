@@ -134,7 +134,7 @@ public:
     }
 
     void Present(WindowId id, const px::Buffer& pixels, const px::Rect* dirty, int dirtyCount, const px::Move* moves,
-                 int moveCount) override {
+                 int moveCount, px::MoveParts = {}) override {
         if (id != shown_) return;
         page::Staging& s = page::TheStaging();
         const px::Rect whole{0, 0, pixels.width, pixels.height};

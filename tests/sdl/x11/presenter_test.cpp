@@ -179,6 +179,71 @@ TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
     XCloseDisplay(d);
 }
 
+// Full-screen, a move copies only the parts it changes: a block moved to
+// the right onto one that matches it but in one row, below the block's top.
+// Painted over behind the presenter's back, the rows it leaves keep the
+// paint; without the paint the window shows the picture.
+TEST(X11Presenter, AFullScreenMoveCopiesOnlyItsParts) {
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const int kSrcW = 32, kSrcH = 24, kW = 70, kH = 54;
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;
+    a.override_redirect = True;
+    const Window win = XCreateWindow(d, DefaultRootWindow(d), 0, 0, kW, kH, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWBackPixmap | CWOverrideRedirect, &a);
+    XSelectInput(d, win, VisibilityChangeMask);
+    XSync(d, False);
+    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
+    ASSERT_TRUE(presenter);
+    presenter->Add(win);
+    XMapWindow(d, win);
+    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+
+    // The right block repeats the left one but in row 9.
+    px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32), after(kSrcW, kSrcH, px::Format::BGRX32);
+    for (int y = 0; y < kSrcH; ++y)
+        for (int x = 0; x < kSrcW; ++x)
+            px::StoreNative(before.view(), x, y,
+                            (x % 16 * 0x0B0700u + y * 0x000B13u + (x < 16 && y == 9 ? 0x800000u : 0)) & 0xFFFFFF);
+    px::Copy(after.view(), 0, 0, before.view(), 0, 0, kSrcW, kSrcH);
+    px::Copy(after.view(), 16, 4, before.view(), 0, 4, 16, 16);
+    const px::Move move{px::Rect{0, 4, 16, 20}, 16, 0};
+    const px::Rect part{16, 9, 32, 10};
+    const int end = 1;
+    const px::Placement place = px::Fit(kSrcW, kSrcH, kW, kH);
+    ASSERT_EQ(place.scale, 2);
+    const px::Rect none{0, 0, 0, 0};
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "painted over" : "as it was");
+        presenter->Present(win, kW, kH, place, before.view(), nullptr, 0, nullptr, 0, true);
+        presenter->Present(win, kW, kH, place, before.view(), nullptr, 0, nullptr, 0, true);
+        presenter->TakeLost(win);
+        ASSERT_EQ(WrongPixels(d, win, kW, kH, place, before.view()), 0);
+        px::OwnedBuffer want(kSrcW, kSrcH, px::Format::BGRX32);
+        px::Copy(want.view(), 0, 0, after.view(), 0, 0, kSrcW, kSrcH);
+        if (painted) {
+            GC gc = XCreateGC(d, win, 0, nullptr);
+            XSetForeground(d, gc, 0xFF00FF);
+            const int x0 = place.offsetX + 16 * 2, y0 = place.offsetY + 4 * 2;
+            XFillRectangle(d, win, gc, x0, y0, 32, 32);  // the destination, scaled
+            XFreeGC(d, gc);
+            XSync(d, False);
+            for (int y = 4; y < 20; ++y)
+                for (int x = 16; x < 32; ++x)
+                    if (y != 9) px::StoreNative(want.view(), x, y, 0xFF00FF);
+        }
+        presenter->Present(win, kW, kH, place, after.view(), &none, 0, &move, 1, true, px::MoveParts{&part, &end});
+        EXPECT_EQ(WrongPixels(d, win, kW, kH, place, want.view()), 0);
+    }
+    presenter->Remove(win);
+    presenter.reset();
+    XCloseDisplay(d);
+}
+
 // Full-screen, a copy sent before the presenter heard that something covers
 // the window in part may have read the cover: the next frame draws everything.
 TEST(X11Presenter, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
