@@ -234,8 +234,11 @@ void X11Presenter::Add(unsigned long window) {
     // The window's size is the server's, not SDL's: SDL does not hear of
     // every size the window manager gives a full-screen window (one it
     // resizes while the window is minimised, after a change of the desktop).
+    // Synced: a map that another connection sends next must find the
+    // selection in place, or its visibility is never heard of and every move
+    // is drawn rather than copied.
     XSelectInput(x.display, window, VisibilityChangeMask | StructureNotifyMask);
-    XFlush(x.display);
+    XSync(x.display, False);
     x.windows[window] = win;
 }
 
