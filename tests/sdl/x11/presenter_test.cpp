@@ -30,26 +30,55 @@ bool WaitForVisibility(Display* d, Window w, int state) {
     return false;
 }
 
-TEST(X11Presenter, AFrameAfterAnUncoverDrawsTheWholeWindow) {
-    XServer server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
+// An Xvfb of the test's own with a window on it that has no background, so
+// a cover leaves its pixels where the presenter draws nothing; the presenter
+// draws into it, mapped and unobscured.
+class PresenterOnX : public ::testing::Test {
+protected:
+    void Open(int w, int h) {
+        ASSERT_FALSE(server_.Name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server_.Name().c_str(), 1);
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        root = DefaultRootWindow(d);
+        XSetWindowAttributes a{};
+        a.background_pixmap = None;
+        a.override_redirect = True;
+        win = XCreateWindow(d, root, 0, 0, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixmap | CWOverrideRedirect, &a);
+        XSelectInput(d, win, VisibilityChangeMask);
+        XSync(d, False);  // the window exists for the presenter's connection too
+        presenter = X11Presenter::Open();
+        ASSERT_TRUE(presenter);
+        presenter->Add(win);
+        XMapWindow(d, win);
+        ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    }
+    // A white window at the top-left corner, over ours.
+    Window Cover(int w, int h) {
+        XSetWindowAttributes a{};
+        a.background_pixel = WhitePixel(d, DefaultScreen(d));
+        a.override_redirect = True;
+        const Window cover = XCreateWindow(d, root, 0, 0, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWBackPixel | CWOverrideRedirect, &a);
+        XMapWindow(d, cover);
+        return cover;
+    }
+    void TearDown() override {
+        if (presenter) presenter->Remove(win);
+        presenter.reset();
+        if (d) XCloseDisplay(d);
+    }
+
+    XServer server_;
+    Display* d = nullptr;
+    Window root = 0, win = 0;
+    std::unique_ptr<X11Presenter> presenter;
+};
+
+TEST_F(PresenterOnX, AFrameAfterAnUncoverDrawsTheWholeWindow) {
     const int kW = 64, kH = 48;
-    const Window root = DefaultRootWindow(d);
-    XSetWindowAttributes a{};
-    a.background_pixmap = None;
-    a.override_redirect = True;
-    const Window win = XCreateWindow(d, root, 0, 0, kW, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWBackPixmap | CWOverrideRedirect, &a);
-    XSelectInput(d, win, VisibilityChangeMask);
-    XSync(d, False);  // the window exists for the presenter's connection too
-    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
-    ASSERT_TRUE(presenter);
-    presenter->Add(win);
-    XMapWindow(d, win);
-    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    ASSERT_NO_FATAL_FAILURE(Open(kW, kH));
 
     px::OwnedBuffer picture(kW, kH, px::Format::BGRX32);
     for (int y = 0; y < kH; ++y)
@@ -57,10 +86,7 @@ TEST(X11Presenter, AFrameAfterAnUncoverDrawsTheWholeWindow) {
     presenter->Present(win, kW, kH, px::Placement{}, picture.view(), nullptr, 0, nullptr, 0);
 
     // A white window over it, then gone again.
-    a.background_pixel = WhitePixel(d, DefaultScreen(d));
-    const Window cover = XCreateWindow(d, root, 0, 0, kW, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWBackPixel | CWOverrideRedirect, &a);
-    XMapWindow(d, cover);
+    const Window cover = Cover(kW, kH);
     ASSERT_TRUE(WaitForVisibility(d, win, VisibilityFullyObscured));
     XUnmapWindow(d, cover);
     ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
@@ -85,9 +111,6 @@ TEST(X11Presenter, AFrameAfterAnUncoverDrawsTheWholeWindow) {
         XDestroyImage(im);
     }
     EXPECT_EQ(wrong, 0) << "pixels of the cover left where the frame drew nothing";
-    presenter->Remove(win);
-    presenter.reset();
-    XCloseDisplay(d);
 }
 
 // What the window shows, pixel by pixel, against the picture scaled by
@@ -119,25 +142,9 @@ int WrongPixels(Display* d, Window win, int w, int h, const px::Placement& at, c
 // the row above), down and to the left, and a dirty pixel, against the
 // picture the layer holds afterwards; in a window, and full-screen, where the
 // copies go unanswered.
-TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
-    XServer server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
+TEST_F(PresenterOnX, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
     const int kSrcW = 32, kSrcH = 24, kW = 70, kH = 54;
-    XSetWindowAttributes a{};
-    a.background_pixmap = None;
-    a.override_redirect = True;
-    const Window win = XCreateWindow(d, DefaultRootWindow(d), 0, 0, kW, kH, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWBackPixmap | CWOverrideRedirect, &a);
-    XSelectInput(d, win, VisibilityChangeMask);
-    XSync(d, False);
-    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
-    ASSERT_TRUE(presenter);
-    presenter->Add(win);
-    XMapWindow(d, win);
-    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    ASSERT_NO_FATAL_FAILURE(Open(kW, kH));
 
     px::OwnedBuffer picture(kSrcW, kSrcH, px::Format::BGRX32);
     auto at = [&](int x, int y) -> uint32_t& { return *reinterpret_cast<uint32_t*>(picture.view().At(x, y)); };
@@ -174,34 +181,15 @@ TEST(X11Presenter, MovesAndDirtyRectsLeaveTheWindowShowingThePicture) {
         presenter->Present(win, kW, kH, place, picture.view(), &dirty, 1, moves, 8, fullscreen);
         EXPECT_EQ(WrongPixels(d, win, kW, kH, place, picture.view()), 0) << "after the moves";
     }
-    presenter->Remove(win);
-    presenter.reset();
-    XCloseDisplay(d);
 }
 
 // Full-screen, a move copies only the parts it changes: a block moved to
 // the right onto one that matches it but in one row, below the block's top.
 // Painted over behind the presenter's back, the rows it leaves keep the
 // paint; without the paint the window shows the picture.
-TEST(X11Presenter, AFullScreenMoveCopiesOnlyItsParts) {
-    XServer server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
+TEST_F(PresenterOnX, AFullScreenMoveCopiesOnlyItsParts) {
     const int kSrcW = 32, kSrcH = 24, kW = 70, kH = 54;
-    XSetWindowAttributes a{};
-    a.background_pixmap = None;
-    a.override_redirect = True;
-    const Window win = XCreateWindow(d, DefaultRootWindow(d), 0, 0, kW, kH, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWBackPixmap | CWOverrideRedirect, &a);
-    XSelectInput(d, win, VisibilityChangeMask);
-    XSync(d, False);
-    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
-    ASSERT_TRUE(presenter);
-    presenter->Add(win);
-    XMapWindow(d, win);
-    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    ASSERT_NO_FATAL_FAILURE(Open(kW, kH));
 
     // The right block repeats the left one but in row 9.
     px::OwnedBuffer before(kSrcW, kSrcH, px::Format::BGRX32), after(kSrcW, kSrcH, px::Format::BGRX32);
@@ -239,33 +227,13 @@ TEST(X11Presenter, AFullScreenMoveCopiesOnlyItsParts) {
         presenter->Present(win, kW, kH, place, after.view(), &none, 0, &move, 1, true, px::MoveParts{&part, &end});
         EXPECT_EQ(WrongPixels(d, win, kW, kH, place, want.view()), 0);
     }
-    presenter->Remove(win);
-    presenter.reset();
-    XCloseDisplay(d);
 }
 
 // Full-screen, a copy sent before the presenter heard that something covers
 // the window in part may have read the cover: the next frame draws everything.
-TEST(X11Presenter, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
-    XServer server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
+TEST_F(PresenterOnX, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
     const int kW = 64, kH = 48;
-    const Window root = DefaultRootWindow(d);
-    XSetWindowAttributes a{};
-    a.background_pixmap = None;
-    a.override_redirect = True;
-    const Window win = XCreateWindow(d, root, 0, 0, kW, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWBackPixmap | CWOverrideRedirect, &a);
-    XSelectInput(d, win, VisibilityChangeMask);
-    XSync(d, False);
-    std::unique_ptr<X11Presenter> presenter = X11Presenter::Open();
-    ASSERT_TRUE(presenter);
-    presenter->Add(win);
-    XMapWindow(d, win);
-    ASSERT_TRUE(WaitForVisibility(d, win, VisibilityUnobscured));
+    ASSERT_NO_FATAL_FAILURE(Open(kW, kH));
     px::OwnedBuffer picture(kW, kH, px::Format::BGRX32);
     auto paint = [&](uint32_t v) {
         for (int y = 0; y < kH; ++y)
@@ -276,10 +244,7 @@ TEST(X11Presenter, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
     presenter->Present(win, kW, kH, px::Placement{}, picture.view(), nullptr, 0, nullptr, 0, true);
 
     // The left half covered; the frame after it says it changed one pixel.
-    a.background_pixel = WhitePixel(d, DefaultScreen(d));
-    const Window cover = XCreateWindow(d, root, 0, 0, kW / 2, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWBackPixel | CWOverrideRedirect, &a);
-    XMapWindow(d, cover);
+    Cover(kW / 2, kH);
     ASSERT_TRUE(WaitForVisibility(d, win, VisibilityPartiallyObscured));
     paint(0xFF0000);
     const px::Rect dirty{0, 0, 1, 1};
@@ -296,9 +261,6 @@ TEST(X11Presenter, AFullScreenFrameAfterAPartialCoverDrawsEverything) {
         XDestroyImage(im);
     }
     EXPECT_EQ(wrong, 0) << "the uncovered half still shows the frame before";
-    presenter->Remove(win);
-    presenter.reset();
-    XCloseDisplay(d);
 }
 
 }  // namespace
