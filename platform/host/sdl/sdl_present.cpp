@@ -23,17 +23,18 @@ void SdlBackend::Present(WindowId id, const px::Buffer& pixels, const px::Rect* 
     Draw(*w, pixels, dirty, dirty ? dirtyCount : 0, moves, moveCount, parts);
 }
 
-// The X server copies and draws within a window for a few microseconds a
-// request and a fraction of a nanosecond a pixel: up to scale 2 the moves cut
-// into their changed blocks and the dropped blocks save it nothing, and the
-// comparison costs the program a third more. Wayland redraws a move from the
-// pixels, and at scale 4 the pixels cost the server more than the requests.
+// Up to scale 2 the comparison costs the program more than it saves the
+// display. The X server copies a move's changed blocks for as much as the
+// whole move (a request costs it a few microseconds, a short row more a
+// pixel than a long one). Natively, a move is drawn from the pixels into a
+// buffer of that scale, for less than comparing it, and the compositor's
+// work is the same. At scale 4 the X server's pixels cost it more.
 bool SdlBackend::ComparisonPays(WindowId id) {
     HostWindow* w = Find(id);
-    if (!w || !w->xid || w->surface) return true;
+    if (!w || (!w->xid && !w->surface)) return true;
     if (!w->fullscreen) return false;
     // The size last drawn, not asked of the server: a new one is drawn whole anyway.
-    const int sw = w->drawnWidth, sh = w->drawnHeight;
+    const int sw = w->surface ? w->bufferWidth : w->drawnWidth, sh = w->surface ? w->bufferHeight : w->drawnHeight;
     const int iw = w->imageWidth > 0 ? w->imageWidth : w->pixelsWidth;
     const int ih = w->imageHeight > 0 ? w->imageHeight : w->pixelsHeight;
     return iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0 || px::Fit(iw, ih, sw, sh).scale > 2;
