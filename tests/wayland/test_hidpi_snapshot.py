@@ -93,7 +93,10 @@ def stop(s, app, win):
         if time.time() > deadline:
             fail("sway still shows the window after the program ended")
         time.sleep(0.05)
-    s.wait_desktop("after the program ended")
+    # Where the next picture is probed too: a black bar of this window still
+    # on the screen there would be in the next snapshot.
+    s.wait_desktop("after the program ended",
+                   also=[(int(s.width * fx), int(s.height * fy)) for fx in FRACTIONS for fy in FRACTIONS])
 
 
 def check(s, exe):

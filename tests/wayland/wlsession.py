@@ -316,13 +316,14 @@ class DesktopSession:
         self._wait("Xwayland", display, proc=compositor)
         return display()
 
-    def wait_desktop(self, what, timeout=10):
-        """Until the compositor's own screenshot shows the desktop's picture."""
+    def wait_desktop(self, what, timeout=10, also=()):
+        """Until the compositor's own screenshot shows the desktop's picture
+        (at the points given too)."""
         # Beside the centres, two points just right of the middle: a full-screen
         # program's shrunken picture of the desktop has its own middle further
         # right, so a window on its way out does not pass for the desktop.
         w, h = self.width, self.height
-        points = self.quadrant_centres() + [(w * 9 // 16, h // 4), (w * 9 // 16, 3 * h // 4)]
+        points = self.quadrant_centres() + [(w * 9 // 16, h // 4), (w * 9 // 16, 3 * h // 4)] + list(also)
         deadline = time.time() + timeout
         while True:
             shot = self.screenshot()
